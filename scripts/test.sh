@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test with CTest.
+#   scripts/test.sh             normal build (build/)
+#   scripts/test.sh --sanitize  AddressSanitizer + UBSan build (build-sanitize/)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+preset=default
+[ "${1:-}" = "--sanitize" ] && preset=sanitize
+scripts/install-deps.sh
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"
+ctest --preset "$preset" -j "$(nproc)"
