@@ -46,6 +46,9 @@ public:
 struct UsbCandidate {
     std::string id;   // stable while the device stays plugged in
     std::string name; // what the device tree shows for it
+    // The product string when the platform can tell it without opening the
+    // device (sysfs does); lets the link explain why a logger it cannot open is absent.
+    std::string productHint;
 };
 
 class UsbBackend {

@@ -83,9 +83,12 @@ private:
     ResultCode Transfer(uint32_t n, bool readReply, uint32_t& written, uint32_t& received,
                         TextSink* log);
     void CloseDevice();
+    void ApplyTimeouts();
 
     UsbBackend* backend_ = nullptr;
     std::unique_ptr<UsbDevice> device_;
+    UsbCandidate found_;  // the logger the last scan found
+    QString openFailure_; // why a logger seen by the last scan could not be opened
 };
 
 } // namespace rof2
