@@ -6,6 +6,7 @@
 #include "device/recordblock.h"
 
 #include <QDateTime>
+#include <QtGlobal>
 
 #include <array>
 #include <cstdint>
@@ -26,8 +27,9 @@ public:
     // (wrong check byte, a command without reply, an injected fault).
     std::optional<std::vector<uint8_t>> HandleRequest(std::span<const uint8_t> frame);
 
-    // --- Memory: 32 KiB, blocks of 64 bytes from address 64 on ---
+    // --- Memory: 32 KiB, blocks of 64 bytes from address 64 on; erased (0xFF) at start ---
     std::array<uint8_t, kMemorySize>& Memory() { return memory_; }
+    const std::array<uint8_t, kMemorySize>& Memory() const { return memory_; }
     void SetBlock(int index, const std::array<uint8_t, kBlockSize>& block); // index 0..510
     void SetRecord(int index, const RecordBlock& r) { SetBlock(index, EncodeBlock(r)); }
     void ClearMemory(); // every record flag becomes 0xFF (the whole memory is erased)
@@ -37,10 +39,12 @@ public:
     void SetDeviceTime(const QDateTime& t); // as the set-clock command does
     int8_t Correction() const { return correction_; }
     void SetCorrection(int8_t c);
-    // Drift per day in seconds for a correction: the logger slows or speeds its
-    // 32768 Hz divider by c * 4 ticks per minute.
+    // Drift per day in seconds (positive: the clock gains) for a correction: the
+    // logger adds c * 4 periods of its 32768 Hz crystal to every minute, so a
+    // positive correction speeds a slow clock up (one unit is about 2.03 ppm,
+    // 0.176 s a day).
     static double DriftSecondsPerDay(int8_t correction, double baseSecondsPerDay);
-    double baseDriftSecondsPerDay = 0; // the crystal's own error
+    double baseDriftSecondsPerDay = 0; // the crystal's own error, positive: gains
 
     // --- Battery and temperature ---
     double temperature = 21.5; // deg C
@@ -48,25 +52,37 @@ public:
     double chargeCurrent = 0;  // C / 10; non-zero while charging
 
     // --- Faults ---
+    // Every write is one exchange, counted from 1, whether it goes through or not.
     struct Faults {
-        int silentFromExchange = 0; // no reply from exchange N on (1-based); 0 = off
-        int failWriteAtExchange = 0;   // the write of exchange N fails; 0 = off
-        int removeAfterExchanges = 0;  // unplugged after N exchanges; 0 = off
+        // From exchange N on the logger neither acts on a request nor answers it; 0 = off.
+        int silentFromExchange = 0;
+        int failWriteAtExchange = 0; // the write of exchange N fails; 0 = off
+        // Gone once N exchanges are done (the reply of exchange N still arrives); 0 = off.
+        int removeAfterExchanges = 0;
         std::vector<int> corruptBlocks; // block indexes answered with a damaged CRC
     } faults;
     int exchanges() const { return exchanges_; }
-    // Called by a backend for every write; tells whether the write goes through.
+    // Called by a backend for every write before HandleRequest; tells whether the
+    // write goes through. A failed write counts as an exchange of its own.
     bool AcceptWrite();
     bool Removed() const;
 
 private:
+    std::vector<uint8_t> ReadMemoryReply(uint16_t address, uint8_t length) const;
+    std::vector<uint8_t> ClockReply() const;
+    std::vector<uint8_t> ParamsReply() const;
+    bool SetClockFromFrame(std::span<const uint8_t> frame);
+    void Anchor(double deviceWallMs); // restarts the drift from the device time given
+
     Clock hostClock_;
     std::array<uint8_t, kMemorySize> memory_{};
-    qint64 offsetMs_ = 0;            // device time - host time at the last set
-    QDateTime setAtHost_;            // host time of the last set or correction change
-    double driftAccumulatedMs_ = 0;  // drift gathered before the last correction change
+    // The clock keeps counting real time when the host's wall clock jumps (daylight
+    // saving), so it is anchored to an instant: its own wall time (local fields read
+    // as UTC) at the host instant of the last set or correction change.
+    double anchorWallMs_ = 0;
+    qint64 anchorHostMs_ = 0;
     int8_t correction_ = 0;
-    bool clearArmed_ = false;        // 0x30 seen, waiting for 0x89 0x76
+    bool clearArmed_ = false; // 0x30 seen, waiting for 0x89 0x76
     int exchanges_ = 0;
 };
 
