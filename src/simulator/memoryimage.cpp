@@ -1,0 +1,146 @@
+#include "simulator/memoryimage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace rof2::sim {
+namespace {
+
+// Draws from mt19937 directly: the distributions of the standard library differ
+// between implementations, and an image must be the same for a seed everywhere.
+class Draw {
+public:
+    explicit Draw(uint32_t seed) : gen_(seed) {}
+    int Int(int lo, int hi) { // lo..hi inclusive
+        const auto span = static_cast<uint32_t>(hi - lo + 1);
+        return lo + static_cast<int>(gen_() % span);
+    }
+    double Real(double lo, double hi) { return lo + (hi - lo) * (gen_() / 4294967296.0); }
+
+private:
+    std::mt19937 gen_;
+};
+
+struct Suspension {
+    int number = 1; // PodvN
+    int sensors = 3;
+    double base = 10;         // mean temperature of the top level
+    double depthStep = 0;     // change per level downwards
+    std::vector<bool> absent; // per level: the sensor never answers
+};
+
+struct WarmSpot {
+    int suspension = 0;
+    int level = 0;   // 0-based
+    double rise = 0; // deg C over the whole recorded span
+};
+
+DeviceDateTime ToDevice(const QDateTime& t) {
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    return {d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second(), 0};
+}
+
+std::vector<Suspension> MakeSuspensions(Draw& draw, int count) {
+    std::vector<int> numbers;
+    while (static_cast<int>(numbers.size()) < count) {
+        const int n = draw.Int(1, std::max(40, count));
+        if (std::find(numbers.begin(), numbers.end(), n) == numbers.end())
+            numbers.push_back(n);
+    }
+    std::vector<Suspension> list;
+    for (int n : numbers) {
+        Suspension s;
+        s.number = n;
+        s.sensors = draw.Int(3, kMaxLevels);
+        s.base = draw.Real(6.0, 16.0);
+        s.depthStep = draw.Real(-0.4, 0.2);
+        s.absent.assign(static_cast<size_t>(s.sensors), false);
+        list.push_back(s);
+    }
+    return list;
+}
+
+} // namespace
+
+void GenerateImage(LoggerModel& model, const ImageOptions& options) {
+    Draw draw(options.seed);
+    model.ClearMemory();
+
+    const int suspensionCount = std::clamp(options.suspensions, 1, 255);
+    const int records = std::clamp(options.records, 0, kBlockCount);
+    const int empties = std::clamp(options.emptyBlocks, 0, kBlockCount - records);
+    const int interval = std::max(1, options.intervalMinutes);
+
+    std::vector<Suspension> suspensions = MakeSuspensions(draw, suspensionCount);
+
+    // Absent sensors: levels that never answer in any record of their suspension.
+    for (int i = 0; i < options.absentSensors; ++i) {
+        Suspension& s = suspensions[static_cast<size_t>(draw.Int(0, suspensionCount - 1))];
+        s.absent[static_cast<size_t>(draw.Int(0, s.sensors - 1))] = true;
+    }
+
+    WarmSpot spot;
+    spot.suspension = draw.Int(0, suspensionCount - 1);
+    spot.level = draw.Int(0, suspensions[static_cast<size_t>(spot.suspension)].sensors - 1);
+    spot.rise = draw.Real(6.0, 12.0);
+
+    // Blocks in writing order: records oldest first, with erased blocks among them.
+    const int used = records + empties;
+    std::vector<bool> emptySlot(static_cast<size_t>(used), false);
+    for (int placed = 0; placed < empties;) {
+        const auto at = static_cast<size_t>(draw.Int(0, used - 1));
+        if (!emptySlot[at]) {
+            emptySlot[at] = true;
+            ++placed;
+        }
+    }
+
+    // Each round measures every suspension in turn, one minute apart; the last
+    // suspension of the newest round is the newest record, at `end`.
+    const double spanMinutes =
+        std::max(1.0, static_cast<double>(records) / suspensionCount * interval);
+    int record = 0; // 0 = oldest
+    for (int slot = 0; slot < used; ++slot) {
+        if (emptySlot[static_cast<size_t>(slot)])
+            continue;
+        const int fromNewest = records - 1 - record;
+        const int round = fromNewest / suspensionCount;
+        const int turn = suspensionCount - 1 - fromNewest % suspensionCount;
+        const qint64 minutesBack =
+            static_cast<qint64>(round) * interval + (suspensionCount - 1 - turn);
+        const QDateTime at = options.end.addSecs(-minutesBack * 60);
+        const Suspension& s = suspensions[static_cast<size_t>(turn)];
+
+        // Daily cycle with its warmest hour in the afternoon; damped downwards.
+        const double hour = at.time().hour() + at.time().minute() / 60.0;
+        const double day = std::sin(2 * std::numbers::pi * (hour - 9.0) / 24.0);
+        const double age = 1.0 - minutesBack / spanMinutes; // 0 oldest .. 1 newest
+
+        RecordBlock r;
+        r.dateTime = ToDevice(at);
+        r.recN = (options.firstRecN + static_cast<uint32_t>(record)) & 0xFFFFFF;
+        r.podvN = s.number;
+        r.sensCnt = s.sensors;
+        r.tDev = 18.0 + 4.0 * day + draw.Real(-0.3, 0.3);
+        for (int level = 0; level < s.sensors; ++level) {
+            if (s.absent[static_cast<size_t>(level)])
+                continue;
+            double t =
+                s.base + s.depthStep * level + 2.0 * day / (1.0 + level) + draw.Real(-0.1, 0.1);
+            if (turn == spot.suspension) {
+                const int dist = std::abs(level - spot.level);
+                if (dist <= 1)
+                    t += spot.rise * age / (1 + dist);
+            }
+            r.t[static_cast<size_t>(level)] = t;
+        }
+        model.SetRecord(slot, r);
+        ++record;
+    }
+}
+
+} // namespace rof2::sim
