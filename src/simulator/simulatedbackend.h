@@ -4,7 +4,9 @@
 #include "device/usbbackend.h"
 #include "simulator/loggermodel.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,19 +21,29 @@ struct SimulatedDeviceInfo {
     uint16_t bcdUsb = 0x0200;
     uint16_t bcdDevice = 0x0100;
     int speed = kSpeedLowOrFull;
-    bool openFails = false;        // present but cannot be opened
-    std::string openError;         // the reason given then
-    LoggerModel* model = nullptr;  // null: a device that never answers
+    bool openFails = false;       // present but cannot be opened
+    std::string openError;        // the reason given then
+    LoggerModel* model = nullptr; // null: a device that never answers
 };
 
 class SimulatedBackend : public UsbBackend {
 public:
+    SimulatedBackend() = default;
+    ~SimulatedBackend() override; // open handles outliving the backend go dead
+    SimulatedBackend(const SimulatedBackend&) = delete;
+    SimulatedBackend& operator=(const SimulatedBackend&) = delete;
+
     // Adds a device and plugs it in; returns its handle for Unplug/Replug.
     int AddDevice(const SimulatedDeviceInfo& info);
+    // Open handles of an unplugged device fail from then on; a replugged device
+    // comes back under a new candidate id (stale handles stay dead) and, when its
+    // model had removed itself by a fault, with that fault switched off.
     void Unplug(int device);
     void Replug(int device);
-    bool IsPlugged(int device) const;
-    SimulatedDeviceInfo& Info(int device);
+    bool IsPlugged(int device) const;      // false too once the model removed itself
+    SimulatedDeviceInfo& Info(int device); // device must come from AddDevice
+    // The last time-out set on a pipe of the device since it was plugged in.
+    std::optional<uint32_t> PipeTimeout(int device, uint8_t pipe) const;
 
     // Delay of every read, to mimic the bus; 0 by default.
     int latencyMs = 0;
@@ -44,7 +56,15 @@ private:
         SimulatedDeviceInfo info;
         bool plugged = true;
         int generation = 0; // changes on every replug, so a stale handle stays dead
+        std::optional<std::vector<uint8_t>> pending; // reply waiting on pipe 0x81
+        std::optional<uint32_t> outTimeout;
+        std::optional<uint32_t> inTimeout;
+        const SimulatedBackend* backend = nullptr; // null once the backend is gone
+        int index = 0;
+
+        bool Alive(int gen); // plugged, same generation, and the model still there
     };
+    std::shared_ptr<Entry> Find(int device) const;
     std::vector<std::shared_ptr<Entry>> devices_;
     friend class SimulatedDevice;
 };
