@@ -1,0 +1,128 @@
+#pragma once
+// The measurement store: one SQLite file in the data folder with the tables
+// ROF2 (records), Podvs (suspensions) and Sync (clock synchronisation per logger).
+//
+// The file is opened for this program alone (SQLite's exclusive locking mode: a
+// second process, or a second store in this one, is refused until this one
+// closes; the lock goes with the process, so a crash leaves nothing stale).
+// Commits are durable (WAL with synchronous=FULL): once Commit() returns, the
+// rows survive a power cut, which is what allows the logger's memory to be
+// cleared after an import.
+#include "database/storeviolation.h"
+#include "device/recordblock.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace rof2 {
+
+// Why Open() failed; start-up turns any of them into "База данных недоступна!".
+enum class StoreOpenError {
+    None,
+    Folder,  // the data folder cannot be created or is not writable
+    Busy,    // another program (or another store of this one) has the file open
+    Foreign, // not a database of this program
+    Damaged, // this program's file, but unreadable or incomplete
+    Newer,   // written by a newer program (higher schema version)
+    Io,      // any other failure of the file or the engine
+};
+
+// One registry row as the editor and the import write it; a missing value is
+// kept as such so that the table reports it.
+struct SuspensionRow {
+    std::optional<int> nomer;
+    std::optional<int> sensCnt;
+    QString comment; // null string: no description
+};
+
+struct WriteResult {
+    bool ok = false;
+    std::optional<StoreViolation> violation; // set when a rule of the table refused the row
+    QString error;                           // the store's text for any failure
+    explicit operator bool() const { return ok; }
+};
+
+struct RecordKey {
+    QString dateTime; // stored form, see storedtime.h
+    qint64 recN = 0;
+};
+
+class Rof2Store {
+public:
+    static inline const QString kFileName = QStringLiteral("rof2.sqlite");
+
+    // The data folder: the --data-dir value when given, else ROF2_DATA_DIR,
+    // else the per-user data folder (XDG data location).
+    static QString ResolveDataDir(const QString& dataDirOption);
+    static QString DefaultDataDir();
+
+    Rof2Store();
+    ~Rof2Store();
+    Rof2Store(const Rof2Store&) = delete;
+    Rof2Store& operator=(const Rof2Store&) = delete;
+
+    // Opens the database in `dataDir`, creating the folder and the tables when
+    // they are missing. Never overwrites an existing file it does not accept.
+    bool Open(const QString& dataDir);
+    void Close();
+    bool IsOpen() const;
+    StoreOpenError OpenError() const { return openError_; }
+    QString ErrorText() const { return errorText_; }
+    QString FilePath() const { return filePath_; }
+    int SchemaVersion() const;
+
+    // The connection, for the views of later windows (records model, Sync).
+    QSqlDatabase Database() const;
+
+    // --- Transactions (not nested) ---
+    bool Begin();
+    bool Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+
+    // --- Records ---
+    enum class InsertResult { Inserted, Duplicate, Failed };
+    // Stores one decoded record unless its key (DateTime, RecN) is already there;
+    // the stored row is then left as it is. `error` gets the reason of a failure.
+    InsertResult InsertRecord(const RecordBlock& r, WriteResult* error = nullptr);
+    bool HasRecord(const DeviceDateTime& dateTime, qint64 recN);
+    qint64 RecordCount(); // -1 on failure
+    // The first `count` keys in the table's order (oldest first).
+    std::vector<RecordKey> OldestKeys(qint64 count);
+    // Deletes the oldest rows, one by one, until `maximum` are left, in one
+    // transaction of its own (or within the caller's). `beforeDelete` is called
+    // before every deletion with the number of deletions still to come after it.
+    // Returns the number of rows deleted, or -1 when the store failed (nothing deleted).
+    qint64 TrimRecords(qint64 maximum,
+                       const std::function<void(qint64 remaining)>& beforeDelete = {});
+    // Empties the records table; Podvs and Sync are not touched.
+    bool EmptyRecords();
+
+    // --- Suspensions (Podvs) ---
+    std::optional<SuspensionRow> FindSuspension(int nomer);
+    std::vector<SuspensionRow> Suspensions(); // in Nomer order
+    WriteResult InsertSuspension(const SuspensionRow& row);
+    // Changes the row whose key is `nomer` (the new row may carry another Nomer).
+    WriteResult UpdateSuspension(int nomer, const SuspensionRow& row);
+    WriteResult DeleteSuspension(int nomer);
+
+private:
+    struct Statements;
+    bool Fail(StoreOpenError e, const QString& text);
+    bool OpenConnection();
+    bool PrepareStatements();
+
+    QString connectionName_;
+    QString filePath_;
+    StoreOpenError openError_ = StoreOpenError::None;
+    QString errorText_;
+    bool inTransaction_ = false;
+    std::unique_ptr<Statements> st_;
+};
+
+} // namespace rof2

@@ -1,0 +1,140 @@
+#include "database/schema.h"
+
+#include "database/storedtime.h"
+#include "device/recordblock.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace rof2 {
+namespace {
+
+// Fixed-width "yyyy-MM-dd hh:mm:ss.zzz" (see storedtime.h); anything else would
+// break the time order of the text.
+QString DateTimeCheck(const QString& field, bool nullable) {
+    const QString shape = QStringLiteral(
+        "%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]."
+        "[0-9][0-9][0-9]' AND length(%1) = %2")
+                              .arg(field)
+                              .arg(kStoredDateTimeLength);
+    return QStringLiteral("CONSTRAINT %1_format CHECK (%2)")
+        .arg(field, nullable ? QStringLiteral("%1 IS NULL OR (%2)").arg(field, shape) : shape);
+}
+
+// Integer field with a range. The CHECK names follow <Field>_<rule>, which is
+// how a refused row is traced back to its field and kind (storeviolation.cpp).
+QString IntegerField(const QString& name, const char* type, int min, int max) {
+    return QStringLiteral("%1 %2 NOT NULL"
+                          " CONSTRAINT %1_type CHECK (typeof(%1) = 'integer')"
+                          " CONSTRAINT %1_min CHECK (%1 >= %3)"
+                          " CONSTRAINT %1_max CHECK (%1 <= %4)")
+        .arg(name, QLatin1String(type))
+        .arg(min)
+        .arg(max);
+}
+
+struct TableShape {
+    const char* table;
+    QStringList columns;
+};
+
+QList<TableShape> ExpectedTables() {
+    QStringList rof2 = {QStringLiteral("DateTime"), QStringLiteral("RecN"), QStringLiteral("PodvN"),
+                        QStringLiteral("SensCnt"), QStringLiteral("TDev")};
+    for (int i = 1; i <= kMaxLevels; ++i)
+        rof2 << LevelFieldName(i);
+    return {
+        {"ROF2", rof2},
+        {"Podvs", {QStringLiteral("Nomer"), QStringLiteral("SensCnt"), QStringLiteral("Comment")}},
+        {"Sync", {QStringLiteral("SerN"), QStringLiteral("TimeSync"), QStringLiteral("TimeCorr")}},
+    };
+}
+
+} // namespace
+
+QString LevelFieldName(int level) { return QString::asprintf("T%.2d", level); }
+
+QStringList SchemaStatements() {
+    // Records: the key is (DateTime, RecN) and the table is stored in key order
+    // (WITHOUT ROWID), so the oldest-first order costs nothing. ByDateTimeRecN
+    // repeats the key under the name the records view switches back to.
+    QString levels;
+    for (int i = 1; i <= kMaxLevels; ++i)
+        levels += QStringLiteral(",\n  %1 REAL").arg(LevelFieldName(i));
+    const QString rof2 =
+        QStringLiteral("CREATE TABLE ROF2 (\n"
+                       "  DateTime TEXT NOT NULL %1,\n"
+                       "  %2,\n"
+                       "  %3,\n"
+                       "  %4,\n"
+                       "  TDev REAL%5,\n"
+                       "  CONSTRAINT tblTemperIndex1 PRIMARY KEY (DateTime, RecN)\n"
+                       ") WITHOUT ROWID")
+            .arg(DateTimeCheck(QStringLiteral("DateTime"), false),
+                 IntegerField(QStringLiteral("RecN"), "INTEGER", 0, 16777215),
+                 IntegerField(QStringLiteral("PodvN"), "SMALLINT", 1, 256),
+                 IntegerField(QStringLiteral("SensCnt"), "SMALLINT", 0, 255), levels);
+
+    // Suspensions: the registry's rules live here, so the editor and the import
+    // are refused alike. Not a rowid alias: a NULL Nomer must be refused, not numbered.
+    const QString podvs =
+        QStringLiteral("CREATE TABLE Podvs (\n"
+                       "  %1,\n"
+                       "  %2,\n"
+                       "  Comment VARCHAR(128)"
+                       " CONSTRAINT Comment_max CHECK (Comment IS NULL OR length(Comment) <= 128),\n"
+                       "  CONSTRAINT PodvsKey PRIMARY KEY (Nomer)\n"
+                       ") WITHOUT ROWID")
+            .arg(IntegerField(QStringLiteral("Nomer"), "SMALLINT", 1, 255),
+                 IntegerField(QStringLiteral("SensCnt"), "SMALLINT", 1, 24));
+
+    const QString sync =
+        QStringLiteral("CREATE TABLE Sync (\n"
+                       "  SerN VARCHAR(10) NOT NULL"
+                       " CONSTRAINT SerN_type CHECK (typeof(SerN) = 'text')"
+                       " CONSTRAINT SerN_max CHECK (length(SerN) <= 10),\n"
+                       "  TimeSync TEXT %1,\n"
+                       "  TimeCorr TEXT %2,\n"
+                       "  CONSTRAINT SyncKey PRIMARY KEY (SerN)\n"
+                       ") WITHOUT ROWID")
+            .arg(DateTimeCheck(QStringLiteral("TimeSync"), true),
+                 DateTimeCheck(QStringLiteral("TimeCorr"), true));
+
+    return {
+        rof2,
+        QStringLiteral("CREATE UNIQUE INDEX ByDateTimeRecN ON ROF2 (DateTime, RecN)"),
+        QStringLiteral("CREATE INDEX ByPodvN ON ROF2 (PodvN)"),
+        podvs,
+        sync,
+    };
+}
+
+bool VerifySchema(QSqlDatabase& db, QString& problem) {
+    QSqlQuery q(db);
+    for (const TableShape& t : ExpectedTables()) {
+        // A table name cannot be bound; these come from the list above, never from outside.
+        if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.table)))) {
+            problem = QStringLiteral("таблица %1 не читается").arg(QLatin1String(t.table));
+            return false;
+        }
+        QStringList have;
+        while (q.next())
+            have << q.value(1).toString();
+        if (have != t.columns) {
+            problem = have.isEmpty()
+                          ? QStringLiteral("нет таблицы %1").arg(QLatin1String(t.table))
+                          : QStringLiteral("поля таблицы %1 не те").arg(QLatin1String(t.table));
+            return false;
+        }
+    }
+    q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                             "tbl_name = 'ROF2' AND name IN ('ByDateTimeRecN', 'ByPodvN')"));
+    if (!q.exec() || !q.next() || q.value(0).toInt() != 2) {
+        problem = QStringLiteral("нет индексов ByDateTimeRecN и ByPodvN");
+        return false;
+    }
+    return true;
+}
+
+} // namespace rof2

@@ -1,0 +1,27 @@
+#pragma once
+// The three tables, their keys and indexes, and the marks that tell this
+// program's database file from any other.
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+
+namespace rof2 {
+
+// Raised by one whenever the tables change; a file with a higher number was
+// written by a newer program and is left alone.
+inline constexpr int kSchemaVersion = 1;
+// PRAGMA application_id of our files: "ROF2" in ASCII.
+inline constexpr int kApplicationId = 0x524F4632;
+
+// Names of the level fields: "T01" ... "T24".
+QString LevelFieldName(int level);
+
+// The statements that create the tables and indexes of kSchemaVersion.
+QStringList SchemaStatements();
+
+// Checks that the tables, columns and indexes are all there; on failure puts
+// what is missing into `problem`.
+bool VerifySchema(QSqlDatabase& db, QString& problem);
+
+} // namespace rof2
