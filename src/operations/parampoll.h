@@ -1,0 +1,21 @@
+#pragma once
+// One poll of the logger's parameters for the battery indicator.
+#include "device/resultcodes.h"
+#include "device/textsink.h"
+#include "device/usblink.h"
+#include "operations/battery.h"
+
+#include <optional>
+
+namespace rof2 {
+
+struct ParamPollResult {
+    ResultCode code = kRcOk;
+    std::optional<BatteryState> battery; // set exactly when code is 0
+};
+
+// Exchanges the parameters command and works out the battery figures for a
+// battery body of `clientWidth` pixels. The exchange is traced to `log`.
+ParamPollResult PollParams(UsbLink& link, TextSink* log, int clientWidth);
+
+} // namespace rof2
