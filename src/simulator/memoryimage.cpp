@@ -78,15 +78,31 @@ void GenerateImage(LoggerModel& model, const ImageOptions& options) {
     std::vector<Suspension> suspensions = MakeSuspensions(draw, suspensionCount);
 
     // Absent sensors: levels that never answer in any record of their suspension.
-    for (int i = 0; i < options.absentSensors; ++i) {
+    int totalLevels = 0;
+    for (const Suspension& s : suspensions)
+        totalLevels += s.sensors;
+    for (int placed = 0; placed < std::min(options.absentSensors, totalLevels - 1);) {
         Suspension& s = suspensions[static_cast<size_t>(draw.Int(0, suspensionCount - 1))];
-        s.absent[static_cast<size_t>(draw.Int(0, s.sensors - 1))] = true;
+        auto level = s.absent.begin() + draw.Int(0, s.sensors - 1);
+        if (!*level) {
+            *level = true;
+            ++placed;
+        }
     }
 
+    // The warming spot sits on a sensor that answers.
     WarmSpot spot;
-    spot.suspension = draw.Int(0, suspensionCount - 1);
-    spot.level = draw.Int(0, suspensions[static_cast<size_t>(spot.suspension)].sensors - 1);
     spot.rise = draw.Real(6.0, 12.0);
+    spot.suspension = -1;
+    for (int tries = 0; tries < 1000 && spot.suspension < 0; ++tries) {
+        const int si = draw.Int(0, suspensionCount - 1);
+        const Suspension& s = suspensions[static_cast<size_t>(si)];
+        const int level = draw.Int(0, s.sensors - 1);
+        if (!s.absent[static_cast<size_t>(level)]) {
+            spot.suspension = si;
+            spot.level = level;
+        }
+    }
 
     // Blocks in writing order: records oldest first, with erased blocks among them.
     const int used = records + empties;
