@@ -1,0 +1,536 @@
+#include "database/registrymessages.h"
+#include "database/rof2store.h"
+#include "database/schema.h"
+#include "database/storedtime.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace rof2;
+
+Q_DECLARE_METATYPE(rof2::StoreOpenError)
+Q_DECLARE_METATYPE(rof2::ViolationKind)
+Q_DECLARE_METATYPE(std::optional<int>)
+
+namespace {
+
+RecordBlock Record(int day, int second, uint32_t recN, int podvN = 1, int sensCnt = 2) {
+    RecordBlock r;
+    r.dateTime = DeviceDateTime{2024, 3, day, 12, 0, second, 0};
+    r.recN = recN;
+    r.podvN = podvN;
+    r.sensCnt = sensCnt;
+    r.tDev = 20.5;
+    for (int i = 0; i < kMaxLevels; ++i)
+        r.t[static_cast<size_t>(i)] = i * 0.25;
+    return r;
+}
+
+QByteArray FileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A file written by a raw SQLite connection, to stand for files the store did not make.
+void WriteRawDb(const QString& path, const QStringList& statements) {
+    const QString name = QStringLiteral("raw-%1").arg(qHash(path));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            QVERIFY2(q.exec(s), qPrintable(s + q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString Scalar(Rof2Store& s, const QString& sql) {
+    QSqlQuery q(s.Database());
+    if (!q.exec(sql) || !q.next())
+        return QStringLiteral("<error %1>").arg(q.lastError().text());
+    return q.value(0).toString();
+}
+
+// Child mode: open the store in the folder given and tell the parent what happened.
+int OpenStoreChild(const QString& dir) {
+    Rof2Store s;
+    if (s.Open(dir)) {
+        std::printf("OPENED\n");
+        return 0;
+    }
+    std::printf("REFUSED %d %s\n", static_cast<int>(s.OpenError()), qPrintable(s.ErrorText()));
+    return 1;
+}
+
+} // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+private slots:
+    void createsFolderAndSchema() {
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath(QStringLiteral("a/b/data"));
+        Rof2Store s;
+        QVERIFY2(s.Open(dir), qPrintable(s.ErrorText()));
+        QVERIFY(QFile::exists(dir + QStringLiteral("/rof2.sqlite")));
+        QCOMPARE(s.SchemaVersion(), kSchemaVersion);
+        QCOMPARE(Scalar(s, QStringLiteral("PRAGMA application_id")).toInt(), kApplicationId);
+        QCOMPARE(Scalar(s, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        QCOMPARE(Scalar(s, QStringLiteral("PRAGMA synchronous")), QStringLiteral("2")); // FULL
+        QCOMPARE(Scalar(s, QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM "
+                                          "sqlite_master WHERE type = 'table' ORDER BY name)")),
+                 QStringLiteral("Podvs,ROF2,Sync"));
+        QCOMPARE(Scalar(s, QStringLiteral("SELECT \"unique\" FROM pragma_index_list('ROF2') "
+                                          "WHERE name = 'ByDateTimeRecN'")),
+                 QStringLiteral("1"));
+        QCOMPARE(Scalar(s, QStringLiteral("SELECT \"unique\" || group_concat(c.name) FROM "
+                                          "pragma_index_list('ROF2') l, pragma_index_info(l.name) c "
+                                          "WHERE l.name = 'ByPodvN'")),
+                 QStringLiteral("0PodvN"));
+        // The order of fields is the one every dataset exposes.
+        QCOMPARE(Scalar(s, QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('Podvs')")),
+                 QStringLiteral("Nomer,SensCnt,Comment"));
+        QCOMPARE(Scalar(s, QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('Sync')")),
+                 QStringLiteral("SerN,TimeSync,TimeCorr"));
+        QCOMPARE(Scalar(s, QStringLiteral("SELECT count(*) FROM pragma_table_info('ROF2')")),
+                 QStringLiteral("29"));
+
+        QCOMPARE(s.InsertRecord(Record(1, 0, 7)), Rof2Store::InsertResult::Inserted);
+        QVERIFY(s.InsertSuspension({5, 8, QStringLiteral("Склад 2")}).ok);
+        s.Close();
+
+        Rof2Store again;
+        QVERIFY2(again.Open(dir), qPrintable(again.ErrorText()));
+        QCOMPARE(again.RecordCount(), 1);
+        QCOMPARE(again.FindSuspension(5)->comment, QStringLiteral("Склад 2"));
+    }
+
+    void refusesFilesItDoesNotOwn_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<StoreOpenError>("error");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("text file") << "text" << StoreOpenError::Foreign << "не является базой";
+        QTest::newRow("other program's database") << "other-db" << StoreOpenError::Foreign
+                                                  << "не является базой";
+        QTest::newRow("other application id") << "other-id" << StoreOpenError::Foreign
+                                              << "не является базой";
+        QTest::newRow("newer schema") << "newer" << StoreOpenError::Newer << "более новой версией";
+        QTest::newRow("ours, table missing") << "no-table" << StoreOpenError::Damaged
+                                             << "нет таблицы Podvs";
+        QTest::newRow("ours, no version") << "no-version" << StoreOpenError::Damaged << "повреждён";
+        QTest::newRow("damaged pages") << "garbled" << StoreOpenError::Damaged << "повреждён";
+        QTest::newRow("a folder in its place") << "folder" << StoreOpenError::Foreign
+                                               << "не является файлом";
+    }
+
+    void refusesFilesItDoesNotOwn() {
+        QFETCH(QString, kind);
+        QFETCH(StoreOpenError, error);
+        QFETCH(QString, reasonPart);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(Rof2Store::kFileName);
+        const QString id = QString::number(kApplicationId);
+        if (kind == QLatin1String("text")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("DateTime;RecN\n2024-01-01;1\n").repeated(20));
+        } else if (kind == QLatin1String("other-db")) {
+            WriteRawDb(path, {QStringLiteral("CREATE TABLE notes (x TEXT)"),
+                              QStringLiteral("INSERT INTO notes VALUES ('keep me')")});
+        } else if (kind == QLatin1String("other-id")) {
+            WriteRawDb(path, {QStringLiteral("PRAGMA application_id = 12345"),
+                              QStringLiteral("PRAGMA user_version = 1")});
+        } else if (kind == QLatin1String("newer")) {
+            WriteRawDb(path, {"PRAGMA application_id = " + id, "PRAGMA user_version = 2",
+                              "CREATE TABLE ROF2 (future BLOB)"});
+        } else if (kind == QLatin1String("no-table") || kind == QLatin1String("no-version")) {
+            QStringList all = SchemaStatements();
+            all.removeAt(3); // Podvs
+            all << "PRAGMA application_id = " + id;
+            if (kind == QLatin1String("no-table"))
+                all << QStringLiteral("PRAGMA user_version = 1");
+            else
+                all = QStringList{"PRAGMA application_id = " + id, "CREATE TABLE ROF2 (x)"};
+            WriteRawDb(path, all);
+        } else if (kind == QLatin1String("garbled")) {
+            {
+                Rof2Store s;
+                QVERIFY(s.Open(tmp.path()));
+                QVERIFY(s.Begin());
+                for (int i = 0; i < 400; ++i)
+                    s.InsertRecord(Record(1 + i % 28, i % 60, static_cast<uint32_t>(i)));
+                QVERIFY(s.Commit());
+            }
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.size() > 8 * 4096);
+            for (int page = 1; page < 6; ++page) { // page headers and cell pointers
+                f.seek(page * 4096);
+                f.write(QByteArray(64, '\x5A'));
+            }
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        }
+        const QByteArray before = FileHash(path);
+
+        Rof2Store s;
+        QVERIFY(!s.Open(tmp.path()));
+        QCOMPARE(s.OpenError(), error);
+        QVERIFY2(s.ErrorText().contains(reasonPart), qPrintable(s.ErrorText()));
+        QVERIFY(!s.IsOpen());
+        QCOMPARE(FileHash(path), before); // never overwritten
+    }
+
+    void dataFolderResolution_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("env");
+        QTest::addColumn<QString>("expected");
+        const QString def = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                .filePath(QStringLiteral("rof2-service"));
+        QTest::newRow("option wins") << "/srv/opt" << "/srv/env" << "/srv/opt";
+        QTest::newRow("environment next") << "" << "/srv/env" << "/srv/env";
+        QTest::newRow("per-user folder last") << "" << "" << def;
+    }
+
+    void dataFolderResolution() {
+        QFETCH(QString, option);
+        QFETCH(QString, env);
+        QFETCH(QString, expected);
+        const QByteArray saved = qgetenv("ROF2_DATA_DIR");
+        if (env.isEmpty())
+            qunsetenv("ROF2_DATA_DIR");
+        else
+            qputenv("ROF2_DATA_DIR", env.toUtf8());
+        const QString got = Rof2Store::ResolveDataDir(option);
+        if (saved.isNull())
+            qunsetenv("ROF2_DATA_DIR");
+        else
+            qputenv("ROF2_DATA_DIR", saved);
+        QCOMPARE(got, expected);
+    }
+
+    void secondStoreIsRefusedUntilTheFirstCloses() {
+        QTemporaryDir tmp;
+        auto first = std::make_unique<Rof2Store>();
+        QVERIFY(first->Open(tmp.path()));
+        Rof2Store second;
+        QVERIFY(!second.Open(tmp.path()));
+        QCOMPARE(second.OpenError(), StoreOpenError::Busy);
+        QVERIFY(second.ErrorText().contains(QStringLiteral("занят другой программой")));
+        first.reset();
+        QVERIFY2(second.Open(tmp.path()), qPrintable(second.ErrorText()));
+    }
+
+    void secondProcessIsRefused() {
+        QTemporaryDir tmp;
+        Rof2Store s;
+        QVERIFY(s.Open(tmp.path()));
+        QVERIFY(s.InsertRecord(Record(2, 0, 1)) == Rof2Store::InsertResult::Inserted);
+
+        auto runChild = [&] {
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--open-store"), tmp.path()});
+            if (!p.waitForFinished(60000))
+                return QString("<child did not finish>");
+            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+        const QString refused = runChild();
+        QVERIFY2(refused.startsWith(QStringLiteral("REFUSED %1 ")
+                                        .arg(static_cast<int>(StoreOpenError::Busy))),
+                 qPrintable(refused));
+        QVERIFY2(refused.contains(QStringLiteral("занят другой программой")), qPrintable(refused));
+        // The holder goes on working while refused.
+        QCOMPARE(s.RecordCount(), 1);
+        s.Close();
+        QCOMPARE(runChild(), QStringLiteral("OPENED"));
+    }
+
+    void suspensionRules_data() {
+        QTest::addColumn<std::optional<int>>("nomer");
+        QTest::addColumn<std::optional<int>>("sensCnt");
+        QTest::addColumn<int>("commentLength");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<ViolationKind>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("box");
+        using O = std::optional<int>;
+        const QString fix = QStringLiteral("\rВведите корректное значение или отмените изменения.");
+        const QString give = QStringLiteral("\rВведите значение или отмените изменения.");
+        const QString num = QStringLiteral("Номер подвески ");
+        const QString cnt = QStringLiteral("Количество датчиков ");
+        const auto V = ViolationKind::Other;
+        QTest::newRow("lowest") << O(1) << O(1) << 0 << true << V << "" << "" << "";
+        QTest::newRow("highest") << O(255) << O(24) << 128 << true << V << "" << "" << "";
+        QTest::newRow("number 0") << O(0) << O(5) << 0 << false << ViolationKind::BelowMinimum
+                                  << "Nomer" << num << num + "не должен быть меньше 1!" + fix;
+        QTest::newRow("number 256") << O(256) << O(5) << 0 << false << ViolationKind::AboveMaximum
+                                    << "Nomer" << num << num + "не должен быть больше 255!" + fix;
+        QTest::newRow("no number") << O() << O(5) << 0 << false << ViolationKind::MissingValue
+                                   << "Nomer" << num << num + "должен иметь значение!" + give;
+        QTest::newRow("duplicate number")
+            << O(7) << O(5) << 0 << false << ViolationKind::DuplicateKey << "Nomer" << num
+            << "Подвеска с таким номером уже существует!" + fix;
+        QTest::newRow("0 sensors") << O(9) << O(0) << 0 << false << ViolationKind::BelowMinimum
+                                   << "SensCnt" << cnt << cnt + "не должно быть меньше 1!" + fix;
+        QTest::newRow("30 sensors") << O(9) << O(30) << 0 << false << ViolationKind::AboveMaximum
+                                    << "SensCnt" << cnt << cnt + "не должно быть больше 24!" + fix;
+        QTest::newRow("no sensor count") << O(9) << O() << 0 << false << ViolationKind::MissingValue
+                                         << "SensCnt" << cnt << cnt + "должно иметь значение!" + give;
+        // The description is no field of the messages: the store's text is shown unchanged.
+        const QString longText = QStringLiteral("Поле Comment: значение больше допустимого.");
+        QTest::newRow("comment of 129") << O(9) << O(5) << 129 << false
+                                        << ViolationKind::AboveMaximum << "Comment" << longText
+                                        << longText;
+    }
+
+    void suspensionRules() {
+        QFETCH(std::optional<int>, nomer);
+        QFETCH(std::optional<int>, sensCnt);
+        QFETCH(int, commentLength);
+        QFETCH(bool, ok);
+        QFETCH(ViolationKind, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, status);
+        QFETCH(QString, box);
+        QTemporaryDir tmp;
+        Rof2Store s;
+        QVERIFY(s.Open(tmp.path()));
+        QVERIFY(s.InsertSuspension({7, 3, QString()}).ok);
+        const SuspensionRow row{nomer, sensCnt, QString(commentLength, QChar(u'ж'))};
+
+        // The same rules hold for a new row and for a change of an existing one.
+        for (bool update : {false, true}) {
+            if (update && nomer == 7)
+                continue; // changing row 7 to number 7 is no duplicate
+            const WriteResult w = update ? s.UpdateSuspension(7, row) : s.InsertSuspension(row);
+            QCOMPARE(w.ok, ok);
+            if (ok) {
+                QVERIFY(s.DeleteSuspension(*nomer).ok);
+                if (update)
+                    QVERIFY(s.InsertSuspension({7, 3, QString()}).ok);
+                continue;
+            }
+            QVERIFY(w.violation.has_value());
+            QCOMPARE(w.violation->kind, kind);
+            QCOMPARE(w.violation->field, field);
+            const RegistryMessage m = BuildRegistryMessage(*w.violation);
+            QCOMPARE(m.statusText, status);
+            QCOMPARE(m.boxText, box);
+        }
+        // A refused row leaves nothing behind: the table is as before and takes the next row.
+        const auto all = s.Suspensions();
+        QCOMPARE(all.size(), size_t(1));
+        QCOMPARE(all[0].sensCnt.value_or(-1), 3);
+        QVERIFY(s.InsertSuspension({8, 24, QStringLiteral("x")}).ok);
+    }
+
+    void recordRulesAndKeys() {
+        QTemporaryDir tmp;
+        Rof2Store s;
+        QVERIFY(s.Open(tmp.path()));
+        RecordBlock r = Record(5, 30, 100, 4, 3);
+        r.tDev.reset();
+        QCOMPARE(s.InsertRecord(r), Rof2Store::InsertResult::Inserted);
+        // Same time, other number: a second record. Same key: never stored twice,
+        // and the stored row keeps its values.
+        RecordBlock other = r;
+        other.recN = 101;
+        QCOMPARE(s.InsertRecord(other), Rof2Store::InsertResult::Inserted);
+        RecordBlock again = r;
+        again.podvN = 9;
+        QCOMPARE(s.InsertRecord(again), Rof2Store::InsertResult::Duplicate);
+        QCOMPARE(s.RecordCount(), 2);
+        QSqlQuery q(s.Database());
+        QVERIFY(q.exec(QStringLiteral("SELECT DateTime, PodvN, TDev, T01, T03, T04, T24 FROM ROF2 "
+                                      "WHERE RecN = 100")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("2024-03-05 12:00:30.000"));
+        QCOMPARE(q.value(1).toInt(), 4);
+        QVERIFY(q.value(2).isNull());
+        QCOMPARE(q.value(3).toDouble(), 0.0);
+        QCOMPARE(q.value(4).toDouble(), 0.5);
+        QVERIFY(q.value(5).isNull()); // above SensCnt: empty although the block had a value
+        QVERIFY(q.value(6).isNull());
+        QVERIFY(s.HasRecord(r.dateTime, 100));
+        QVERIFY(!s.HasRecord(r.dateTime, 102));
+
+        // The table refuses what the logger cannot hold, whoever writes.
+        RecordBlock bad = Record(6, 0, 1, 257);
+        WriteResult why;
+        QCOMPARE(s.InsertRecord(bad, &why), Rof2Store::InsertResult::Failed);
+        QCOMPARE(why.violation->kind, ViolationKind::AboveMaximum);
+        QCOMPARE(why.violation->field, QStringLiteral("PodvN"));
+        QVERIFY(!q.exec(QStringLiteral("INSERT INTO ROF2 (DateTime, RecN, PodvN, SensCnt) VALUES "
+                                       "('2024-03-05T12:00:00', 1, 1, 1)")));
+        QCOMPARE(ViolationFromError(q.lastError())->field, QStringLiteral("DateTime"));
+    }
+
+    void datesSortAndKeepMilliseconds() {
+        QTemporaryDir tmp;
+        Rof2Store s;
+        QVERIFY(s.Open(tmp.path()));
+        // Inserted out of order across a year, a month and a day boundary.
+        const QList<QPair<DeviceDateTime, uint32_t>> rows = {
+            {{2010, 1, 1, 0, 0, 0, 0}, 5}, {{2009, 12, 31, 23, 59, 59, 0}, 9},
+            {{2010, 1, 1, 0, 0, 0, 0}, 3}, {{2010, 10, 2, 9, 5, 1, 0}, 1},
+            {{2010, 2, 1, 10, 0, 0, 0}, 2}};
+        for (const auto& [t, n] : rows) {
+            RecordBlock r = Record(1, 0, n);
+            r.dateTime = t;
+            QCOMPARE(s.InsertRecord(r), Rof2Store::InsertResult::Inserted);
+        }
+        QStringList order;
+        for (const RecordKey& k : s.OldestKeys(10))
+            order << k.dateTime + "#" + QString::number(k.recN);
+        QCOMPARE(order, (QStringList{"2009-12-31 23:59:59.000#9", "2010-01-01 00:00:00.000#3",
+                                     "2010-01-01 00:00:00.000#5", "2010-02-01 10:00:00.000#2",
+                                     "2010-10-02 09:05:01.000#1"}));
+
+        // Sync keeps milliseconds, as local wall-clock time.
+        const QDateTime when(QDate(2025, 3, 30), QTime(1, 59, 58, 987), Qt::LocalTime);
+        QSqlQuery q(s.Database());
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO Sync (SerN, TimeSync) VALUES (?, ?)")));
+        q.addBindValue(QStringLiteral("0000123"));
+        q.addBindValue(ToStoredDateTime(when));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral("SELECT TimeSync, TimeCorr FROM Sync")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("2025-03-30 01:59:58.987"));
+        QCOMPARE(FromStoredDateTime(q.value(0).toString()), std::optional<QDateTime>(when));
+        QVERIFY(q.value(1).isNull());
+        // Keys longer than 10 characters and malformed times are refused by the table.
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO Sync (SerN, TimeSync) VALUES (?, ?)")));
+        q.addBindValue(QStringLiteral("12345678901"));
+        q.addBindValue(QVariant(QMetaType::fromType<QString>()));
+        QVERIFY(!q.exec());
+        QCOMPARE(ViolationFromError(q.lastError())->field, QStringLiteral("SerN"));
+        q.addBindValue(QStringLiteral("1"));
+        q.addBindValue(QStringLiteral("30.03.2025 01:59:58"));
+        QVERIFY(!q.exec());
+        QCOMPARE(ViolationFromError(q.lastError())->field, QStringLiteral("TimeSync"));
+    }
+
+    void trimDeletesTheOldestOneByOne_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("1100 to 1022") << 1100 << 1022 << 78;
+        QTest::newRow("at the maximum") << 1022 << 1022 << 0;
+        QTest::newRow("below the maximum") << 10 << 1022 << 0;
+    }
+
+    void trimDeletesTheOldestOneByOne() {
+        QFETCH(int, rows);
+        QFETCH(int, maximum);
+        QFETCH(int, deleted);
+        QTemporaryDir tmp;
+        Rof2Store s;
+        QVERIFY(s.Open(tmp.path()));
+        QVERIFY(s.Begin());
+        // RecN runs against time, so an order by RecN would pick the wrong rows.
+        for (int i = 0; i < rows; ++i)
+            s.InsertRecord(Record(1 + i / 1440, i % 60, static_cast<uint32_t>(rows - i)));
+        QVERIFY(s.Commit());
+        const std::vector<RecordKey> keep = [&] {
+            auto all = s.OldestKeys(rows);
+            return std::vector<RecordKey>(all.begin() + deleted, all.end());
+        }();
+        QList<qint64> countdown;
+        QCOMPARE(s.TrimRecords(maximum, [&](qint64 left) { countdown << left; }), deleted);
+        QCOMPARE(s.RecordCount(), std::min(rows, maximum));
+        const auto now = s.OldestKeys(rows);
+        QCOMPARE(now.size(), keep.size());
+        QVERIFY(std::equal(now.begin(), now.end(), keep.begin(), [](auto& a, auto& b) {
+            return a.dateTime == b.dateTime && a.recN == b.recN;
+        }));
+        QCOMPARE(countdown.size(), deleted);
+        if (deleted) {
+            QCOMPARE(countdown.first(), deleted - 1);
+            QCOMPARE(countdown.last(), 0);
+        }
+    }
+
+    void emptyingTouchesOnlyRecords() {
+        QTemporaryDir tmp;
+        Rof2Store s;
+        QVERIFY(s.Open(tmp.path()));
+        s.InsertRecord(Record(1, 0, 1));
+        s.InsertRecord(Record(1, 1, 2));
+        QVERIFY(s.InsertSuspension({3, 4, QStringLiteral("над воротами")}).ok);
+        QSqlQuery q(s.Database());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO Sync (SerN) VALUES ('77')")));
+        QVERIFY(s.EmptyRecords());
+        QCOMPARE(s.RecordCount(), 0);
+        QCOMPARE(s.FindSuspension(3)->comment, QStringLiteral("над воротами"));
+        QCOMPARE(Scalar(s, QStringLiteral("SELECT count(*) FROM Sync")), QStringLiteral("1"));
+        QVERIFY(s.EmptyRecords()); // an empty table empties again
+    }
+
+    void valuesAreBoundNeverSpliced() {
+        QTemporaryDir tmp;
+        Rof2Store s;
+        QVERIFY(s.Open(tmp.path()));
+        const QString nasty = QStringLiteral("x'); DROP TABLE ROF2; --");
+        QVERIFY(s.InsertSuspension({12, 3, nasty}).ok);
+        QCOMPARE(s.FindSuspension(12)->comment, nasty);
+        QCOMPARE(s.RecordCount(), 0); // the table is still there
+    }
+
+    void violationsFromSqliteTexts_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("isViolation");
+        QTest::addColumn<ViolationKind>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("min") << "CHECK constraint failed: SensCnt_min" << true
+                             << ViolationKind::BelowMinimum << "SensCnt";
+        QTest::newRow("type") << "CHECK constraint failed: Nomer_type" << true
+                              << ViolationKind::Other << "Nomer";
+        QTest::newRow("unnamed") << "CHECK constraint failed: x > 0" << true
+                                 << ViolationKind::Other << "";
+        QTest::newRow("not null") << "NOT NULL constraint failed: Podvs.Nomer" << true
+                                  << ViolationKind::MissingValue << "Nomer";
+        QTest::newRow("two-field key") << "UNIQUE constraint failed: ROF2.DateTime, ROF2.RecN"
+                                       << true << ViolationKind::DuplicateKey << "DateTime, RecN";
+        QTest::newRow("no rule") << "database or disk is full" << false << ViolationKind::Other
+                                 << "";
+    }
+
+    void violationsFromSqliteTexts() {
+        QFETCH(QString, message);
+        QFETCH(bool, isViolation);
+        QFETCH(ViolationKind, kind);
+        QFETCH(QString, field);
+        const auto v = ViolationFromMessage(message);
+        QCOMPARE(v.has_value(), isViolation);
+        if (!v)
+            return;
+        QCOMPARE(v->kind, kind);
+        QCOMPARE(v->field, field);
+        if (!field.isEmpty())
+            QVERIFY(v->text.contains(field));
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--open-store")
+        return OpenStoreChild(QString::fromLocal8Bit(argv[2]));
+    TestStore t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_store.moc"
