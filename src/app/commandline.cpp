@@ -9,9 +9,21 @@ namespace {
 // Options read by QGuiApplication, QApplication and the X11 platform plugin, which take them
 // out of argv themselves. Qt accepts each with one or two leading dashes.
 constexpr std::array kQtOptionsWithValue = {
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",  "-qwindowgeometry",
-    "-geometry", "-qwindowtitle",       "-title",         "-qwindowicon", "-icon",
-    "-session",  "-style",              "-stylesheet",    "-display", "-name",
+    "-platform",
+    "-platformpluginpath",
+    "-platformtheme",
+    "-plugin",
+    "-qwindowgeometry",
+    "-geometry",
+    "-qwindowtitle",
+    "-title",
+    "-qwindowicon",
+    "-icon",
+    "-session",
+    "-style",
+    "-stylesheet",
+    "-display",
+    "-name",
     "-visual",
 };
 constexpr std::array kQtFlags = {
@@ -20,10 +32,11 @@ constexpr std::array kQtFlags = {
 constexpr std::array kQtOptionsWithAssignment = {"-style=", "-stylesheet=", "-qmljsdebugger="};
 
 // "--platform" is read as "-platform".
-QString singleDash(const QString& arg) { return arg.startsWith(u"--") ? arg.mid(1) : arg; }
+QString singleDash(const QString& arg) {
+    return arg.startsWith(u"--") ? arg.mid(1) : arg;
+}
 
-template <std::size_t N>
-bool isOneOf(const QString& arg, const std::array<const char*, N>& names) {
+template <std::size_t N> bool isOneOf(const QString& arg, const std::array<const char*, N>& names) {
     for (const char* name : names) {
         if (arg == QLatin1StringView(name)) {
             return true;

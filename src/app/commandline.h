@@ -13,10 +13,10 @@ struct CommandLine {
     bool simulate = false;
     bool help = false;
     bool version = false;
-    QString dataDir;         // empty: the default data folder
-    QStringList arguments;   // what is left once the options are taken out
+    QString dataDir;       // empty: the default data folder
+    QStringList arguments; // what is left once the options are taken out
     bool serviceMode = false;
-    QString error;           // set when the command line cannot be used; the program stops
+    QString error; // set when the command line cannot be used; the program stops
 
     bool ok() const { return error.isEmpty(); }
 

@@ -13,7 +13,9 @@ namespace rof2 {
 
 namespace {
 
-bool isQuote(QChar c) { return c == u'"' || c == u'\''; }
+bool isQuote(QChar c) {
+    return c == u'"' || c == u'\'';
+}
 
 // The value as the old profile functions return it: blanks around it dropped, then one pair
 // of matching outer quotes, then cut to the maximum length.
@@ -255,7 +257,8 @@ std::optional<int> IniFile::parseInteger(QStringView text) {
     if (i < text.size() && text[i] == u'$') {
         hex = true;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+    } else if (i + 1 < text.size() && text[i] == u'0' &&
+               (text[i + 1] == u'x' || text[i + 1] == u'X')) {
         hex = true;
         i += 2;
     }

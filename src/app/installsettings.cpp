@@ -23,7 +23,9 @@ QString InstallSettings::configPath() {
     return overridden.isEmpty() ? QString::fromLatin1(kDefaultPath) : overridden;
 }
 
-InstallSettings InstallSettings::load() { return load(configPath()); }
+InstallSettings InstallSettings::load() {
+    return load(configPath());
+}
 
 InstallSettings InstallSettings::load(const QString& path) {
     InstallSettings settings;
@@ -33,8 +35,7 @@ InstallSettings InstallSettings::load(const QString& path) {
                                 .arg(QDir::toNativeSeparators(path), file.systemError());
         return settings;
     }
-    settings.serviceAccessCode_ =
-        file.readString(kSection, kCodeKey, settings.serviceAccessCode_);
+    settings.serviceAccessCode_ = file.readString(kSection, kCodeKey, settings.serviceAccessCode_);
     settings.tablePassword_ = file.readString(kSection, kPasswordKey, settings.tablePassword_);
     return settings;
 }

@@ -71,9 +71,13 @@ Settings::Settings(const QString& dataFolder)
     }
 }
 
-std::span<const Settings::KeyInfo, Settings::kKeyCount> Settings::keys() { return kKeys; }
+std::span<const Settings::KeyInfo, Settings::kKeyCount> Settings::keys() {
+    return kKeys;
+}
 
-const Settings::KeyInfo& Settings::info(Key key) { return kKeys[index(key)]; }
+const Settings::KeyInfo& Settings::info(Key key) {
+    return kKeys[index(key)];
+}
 
 QString Settings::defaultText(Key key) {
     switch (key) {
@@ -147,17 +151,29 @@ bool Settings::save() {
     return file_.save();
 }
 
-int Settings::integer(Key key) const { return numbers_[index(key)]; }
+int Settings::integer(Key key) const {
+    return numbers_[index(key)];
+}
 
-void Settings::setInteger(Key key, int value) { numbers_[index(key)] = clamp(key, value); }
+void Settings::setInteger(Key key, int value) {
+    numbers_[index(key)] = clamp(key, value);
+}
 
-bool Settings::boolean(Key key) const { return numbers_[index(key)] != 0; }
+bool Settings::boolean(Key key) const {
+    return numbers_[index(key)] != 0;
+}
 
-void Settings::setBoolean(Key key, bool value) { numbers_[index(key)] = value ? 1 : 0; }
+void Settings::setBoolean(Key key, bool value) {
+    numbers_[index(key)] = value ? 1 : 0;
+}
 
-QString Settings::text(Key key) const { return texts_[index(key)]; }
+QString Settings::text(Key key) const {
+    return texts_[index(key)];
+}
 
-void Settings::setText(Key key, const QString& value) { texts_[index(key)] = value; }
+void Settings::setText(Key key, const QString& value) {
+    texts_[index(key)] = value;
+}
 
 void Settings::setNormalBounds(int left, int top, int width, int height) {
     setInteger(Key::Left, left);

@@ -57,9 +57,13 @@ QString SingleInstance::defaultFolder() {
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
-QString SingleInstance::lockPath() const { return QDir(folder_).filePath(key_ + ".lock"); }
+QString SingleInstance::lockPath() const {
+    return QDir(folder_).filePath(key_ + ".lock");
+}
 
-QString SingleInstance::socketPath() const { return QDir(folder_).filePath(key_ + ".socket"); }
+QString SingleInstance::socketPath() const {
+    return QDir(folder_).filePath(key_ + ".socket");
+}
 
 SingleInstance::Result SingleInstance::start() {
     errorString_.clear();
