@@ -1,0 +1,294 @@
+#include "appcoretests.h"
+
+#include "app/cp1251.h"
+#include "app/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using rof2::IniFile;
+
+namespace {
+
+// "Карта температурного режима" in CP1251.
+const QByteArray kHeaderCp1251 =
+    QByteArray("\xCA\xE0\xF0\xF2\xE0\x20\xF2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xED\xEE\xE3\xEE"
+               "\x20\xF0\xE5\xE6\xE8\xEC\xE0");
+
+IniFile parsed(const QByteArray& bytes) {
+    IniFile file;
+    file.parse(bytes);
+    return file;
+}
+
+} // namespace
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parseInteger_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("value");
+        QTest::newRow("decimal") << "500" << true << 500;
+        QTest::newRow("negative") << "-12" << true << -12;
+        QTest::newRow("plus sign") << "+7" << true << 7;
+        QTest::newRow("0x upper digits") << "0x1F4" << true << 500;
+        QTest::newRow("0X lower digits") << "0X1f4" << true << 500;
+        QTest::newRow("dollar") << "$1F4" << true << 500;
+        QTest::newRow("negative dollar") << "-$10" << true << -16;
+        QTest::newRow("int max") << "2147483647" << true << 2147483647;
+        QTest::newRow("int min") << "-2147483648" << true << int(-2147483647 - 1);
+        QTest::newRow("above int max") << "2147483648" << false << 0;
+        QTest::newRow("32-bit hex wraps") << "$FFFFFFFF" << true << -1;
+        QTest::newRow("above 32-bit hex") << "$100000000" << false << 0;
+        QTest::newRow("0x alone") << "0x" << false << 0;
+        QTest::newRow("dollar alone") << "$" << false << 0;
+        QTest::newRow("sign alone") << "-" << false << 0;
+        QTest::newRow("letters") << "abc" << false << 0;
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("trailing letters") << "12abc" << false << 0;
+        QTest::newRow("inner blank") << "1 2" << false << 0;
+        QTest::newRow("bad hex digit") << "0x1G" << false << 0;
+        QTest::newRow("hex letters without prefix") << "1F" << false << 0;
+        QTest::newRow("x without 0") << "x1F" << false << 0;
+        QTest::newRow("exponent") << "1e3" << false << 0;
+        QTest::newRow("leading zeros") << "007" << true << 7;
+    }
+    void parseInteger() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(int, value);
+        const std::optional<int> result = IniFile::parseInteger(text);
+        QCOMPARE(result.has_value(), valid);
+        if (valid) {
+            QCOMPARE(*result, value);
+        }
+    }
+
+    void readValues_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QByteArray("V=abc") << "abc";
+        QTest::newRow("blanks around") << QByteArray("  V  =  abc def  ") << "abc def";
+        QTest::newRow("double quotes") << QByteArray("V=\" abc \"") << " abc ";
+        QTest::newRow("single quotes") << QByteArray("V='abc'") << "abc";
+        QTest::newRow("unmatched quote") << QByteArray("V=\"abc") << "\"abc";
+        QTest::newRow("empty") << QByteArray("V=") << "";
+        QTest::newRow("equals inside value") << QByteArray("V=a=b") << "a=b";
+        QTest::newRow("backslashes kept") << QByteArray("V=C:\\NETDIR\\x") << "C:\\NETDIR\\x";
+        QTest::newRow("key case") << QByteArray("v=lower") << "lower";
+    }
+    void readValues() {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, expected);
+        const IniFile file = parsed("[S]\n" + line + "\n");
+        QCOMPARE(file.readString("s", "V", "default"), expected);
+    }
+
+    void missingSectionOrKeyGivesDefault() {
+        const IniFile file = parsed("[A]\nx=1\n; y=2\nz\n");
+        QCOMPARE(file.readString("B", "x", "d"), QString("d"));
+        QCOMPARE(file.readString("A", "y", "d"), QString("d")); // a comment is no key
+        QCOMPARE(file.readString("A", "z", "d"), QString("d")); // nor is a line without "="
+        QCOMPARE(file.readInteger("A", "q", 42), 42);
+        QVERIFY(!file.contains("A", "y"));
+        QVERIFY(file.contains("a", "X"));
+    }
+
+    void keysBeforeFirstSectionAreIgnored() {
+        const IniFile file = parsed("x=1\n[A]\ny=2\n");
+        QCOMPARE(file.sections(), QStringList{"A"});
+        QCOMPARE(file.readInteger("A", "x", 0), 0);
+        QCOMPARE(file.toUtf8(), QByteArray("x=1\n[A]\ny=2\n"));
+    }
+
+    void firstOfDuplicatesWins() {
+        const IniFile file = parsed("[A]\nx=1\nx=2\n[a]\ny=3\n");
+        QCOMPARE(file.readInteger("A", "x", 0), 1);
+        QCOMPARE(file.readInteger("A", "y", 0), 0);
+    }
+
+    void longValueIsCut() {
+        const QByteArray value(3000, 'a');
+        const IniFile file = parsed("[A]\nx=" + value + "\n");
+        QCOMPARE(file.readString("A", "x", {}).size(), IniFile::kMaxValueLength);
+    }
+
+    void cutNeverSplitsASurrogatePair() {
+        // 2046 letters, then a character outside the BMP at the cut.
+        const QByteArray value = QByteArray(2046, 'a') + "\xF0\x9F\x98\x80" + "bb";
+        const QString read = parsed("[A]\nx=" + value + "\n").readString("A", "x", {});
+        QCOMPARE(read, QString(2046, u'a'));
+    }
+
+    void readBool_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("defaultValue");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("0") << QByteArray("0") << true << false;
+        QTest::newRow("1") << QByteArray("1") << false << true;
+        QTest::newRow("any non-zero") << QByteArray("5") << false << true;
+        QTest::newRow("negative") << QByteArray("-1") << false << true;
+        QTest::newRow("hex zero") << QByteArray("$0") << true << false;
+        QTest::newRow("word keeps default true") << QByteArray("yes") << true << true;
+        QTest::newRow("word keeps default false") << QByteArray("true") << false << false;
+        QTest::newRow("empty keeps default") << QByteArray("") << true << true;
+    }
+    void readBool() {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, defaultValue);
+        QFETCH(bool, expected);
+        QCOMPARE(parsed("[A]\nb=" + value + "\n").readBool("A", "b", defaultValue), expected);
+    }
+
+    void cp1251TableIsComplete() {
+        QByteArray high;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            high.append(static_cast<char>(b));
+        }
+        // Listing of the code page made independently of the table in the program.
+        const QString expected = QString::fromUtf16(
+            u"\u0402\u0403\u201A\u0453\u201E\u2026\u2020\u2021\u20AC\u2030\u0409\u2039\u040A\u040C"
+            u"\u040B\u040F\u0452\u2018\u2019\u201C\u201D\u2022\u2013\u2014\uFFFD\u2122\u0459\u203A"
+            u"\u045A\u045C\u045B\u045F\u00A0\u040E\u045E\u0408\u00A4\u0490\u00A6\u00A7\u0401\u00A9"
+            u"\u0404\u00AB\u00AC\u00AD\u00AE\u0407\u00B0\u00B1\u0406\u0456\u0491\u00B5\u00B6\u00B7"
+            u"\u0451\u2116\u0454\u00BB\u0458\u0405\u0455\u0457\u0410\u0411\u0412\u0413\u0414\u0415"
+            u"\u0416\u0417\u0418\u0419\u041A\u041B\u041C\u041D\u041E\u041F\u0420\u0421\u0422\u0423"
+            u"\u0424\u0425\u0426\u0427\u0428\u0429\u042A\u042B\u042C\u042D\u042E\u042F\u0430\u0431"
+            u"\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043A\u043B\u043C\u043D\u043E\u043F"
+            u"\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044A\u044B\u044C\u044D"
+            u"\u044E\u044F");
+        QCOMPARE(rof2::decodeCp1251(high), expected);
+        QCOMPARE(rof2::decodeCp1251("ROF2=1\r\n"), QString("ROF2=1\r\n"));
+    }
+
+    void encodingIsDetected_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("CP1251") << "[Options]\r\nReportHeader1=" + kHeaderCp1251 + "\r\n";
+        QTest::newRow("UTF-8") << QByteArray("[Options]\nReportHeader1=") +
+                                      QString("Карта температурного режима").toUtf8() + "\n";
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF[Options]\nReportHeader1=") +
+                                               QString("Карта температурного режима").toUtf8();
+    }
+    void encodingIsDetected() {
+        QFETCH(QByteArray, bytes);
+        const IniFile file = parsed(bytes);
+        QCOMPARE(file.readString("Options", "ReportHeader1", {}),
+                 QString("Карта температурного режима"));
+    }
+
+    void cp1251FileIsWrittenAsUtf8WithItsLineEnds() {
+        IniFile file = parsed("[Options]\r\nReportHeader1=" + kHeaderCp1251 + "\r\n");
+        file.writeInteger("Options", "Decs", 2);
+        QCOMPARE(file.toUtf8(),
+                 "[Options]\r\nReportHeader1=" + QString("Карта температурного режима").toUtf8() +
+                     "\r\nDecs=2\r\n");
+    }
+
+    void writingKeepsLayout() {
+        IniFile file = parsed("; settings\n"
+                              "[Options]\n"
+                              "Decs = 1\n"
+                              "Foo=bar\n"
+                              "; trailing comment\n"
+                              "\n"
+                              "[Extra]\n"
+                              "A=1\n");
+        file.writeInteger("options", "decs", 2);    // in place, own spelling kept
+        file.writeInteger("Options", "MaxTCnt", 5); // after the section's last key
+        file.writeBool("Window", "Flag", true);     // a new section at the end
+        file.writeBool("Extra", "B", false);
+        QCOMPARE(file.toUtf8(), QByteArray("; settings\n"
+                                           "[Options]\n"
+                                           "Decs=2\n"
+                                           "Foo=bar\n"
+                                           "MaxTCnt=5\n"
+                                           "; trailing comment\n"
+                                           "\n"
+                                           "[Extra]\n"
+                                           "A=1\n"
+                                           "B=0\n"
+                                           "\n"
+                                           "[Window]\n"
+                                           "Flag=1\n"));
+        QCOMPARE(file.keys("Options"), (QStringList{"Decs", "Foo", "MaxTCnt"}));
+    }
+
+    void writtenStringsReadBackUnchanged_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "Карта"
+                               << "Карта";
+        QTest::newRow("outer blanks") << "  a b  "
+                                      << "  a b  ";
+        QTest::newRow("outer quotes") << "\"a\""
+                                      << "\"a\"";
+        QTest::newRow("backslashes") << "C:\\a\\b"
+                                     << "C:\\a\\b";
+        QTest::newRow("semicolon first") << ";x"
+                                         << ";x";
+        // A line break would start a new line of the file and turn the rest into a key.
+        QTest::newRow("line breaks") << "a\r\nb\nEvil=1"
+                                     << "a b Evil=1";
+    }
+    void writtenStringsReadBackUnchanged() {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        IniFile file;
+        file.writeString("S", "V", value);
+        const IniFile reread = parsed(file.toUtf8());
+        QCOMPARE(reread.readString("S", "V", {}), expected);
+        QCOMPARE(reread.keys("S"), QStringList{"V"});
+    }
+
+    void saveAndLoadRoundTrip() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        IniFile file(dir.filePath("a.ini"));
+        QVERIFY(file.load()); // missing: no error
+        file.writeString("Options", "ReportHeader1", "Карта");
+        file.writeInteger("Colors", "Clr1", 255);
+        QVERIFY(file.save());
+        IniFile reread(dir.filePath("a.ini"));
+        QVERIFY(reread.load());
+        QCOMPARE(reread.readString("Options", "ReportHeader1", {}), QString("Карта"));
+        QCOMPARE(reread.readInteger("Colors", "Clr1", 0), 255);
+        QCOMPARE(reread.sections(), (QStringList{"Options", "Colors"}));
+    }
+
+    void unwritableFileReportsFailure() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("missing-folder/ROF2.ini");
+        IniFile file(path);
+        file.writeInteger("A", "x", 1);
+        QVERIFY(!file.save());
+        QCOMPARE(file.errorString(), "Unable to write to " + QDir::toNativeSeparators(path));
+        QVERIFY(!file.systemError().isEmpty());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void failedSaveLeavesOldFileWhole() {
+        // The file's path names a folder: nothing can replace it, and it must stay as it was.
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("ROF2.ini"));
+        IniFile file(dir.filePath("ROF2.ini"));
+        QVERIFY(!file.load());
+        file.writeInteger("A", "x", 1);
+        QVERIFY(!file.save());
+        QVERIFY(QFileInfo(dir.filePath("ROF2.ini")).isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"ROF2.ini"}); // no temporary file left behind
+    }
+};
+
+int runIniFileTests(int argc, char** argv) {
+    TestIniFile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_inifile.moc"
