@@ -22,9 +22,13 @@ public:
     using Clock = std::function<QDateTime()>;
     explicit LoggerModel(Clock hostClock = [] { return QDateTime::currentDateTime(); });
 
-    // One request frame as it arrives on pipe 0x01 (check byte included).
-    // Returns the reply for pipe 0x81, or nothing when the logger stays silent
-    // (wrong check byte, a command without reply, an injected fault).
+    // One request frame as it arrives on pipe 0x01 (check byte included, and
+    // exactly as long as its command). Returns the reply for pipe 0x81, or nothing
+    // when the logger stays silent (wrong check byte or length, unknown command, a
+    // command without reply, an injected fault). Memory reads wrap at 32 KiB and
+    // give at most 64 bytes; a set-clock whose fields are no real date and time
+    // leaves the clock alone and answers with it. Not thread-safe: a caller on
+    // another thread (the USB emulation) serialises its calls.
     std::optional<std::vector<uint8_t>> HandleRequest(std::span<const uint8_t> frame);
 
     // --- Memory: 32 KiB, blocks of 64 bytes from address 64 on; erased (0xFF) at start ---

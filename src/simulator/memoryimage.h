@@ -20,6 +20,11 @@ struct ImageOptions {
 
 // Fills the model's memory: suspensions measured in turn, daily temperature
 // cycles, one slowly warming spot, a few absent sensors and empty blocks.
+// Records fill the blocks oldest first from block 0, with the empty blocks among
+// them; RecN counts up from firstRecN (24 bits) and the newest record is at `end`,
+// each round of suspensions one interval before the next, one minute apart within
+// a round. Records are cut to 511 and empty blocks to what is left. The same
+// options give the same memory.
 void GenerateImage(LoggerModel& model, const ImageOptions& options);
 
 } // namespace rof2::sim
