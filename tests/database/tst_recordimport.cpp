@@ -1,0 +1,574 @@
+// The record import against the simulated logger: which blocks become rows,
+// the registry it keeps, a failed read, trimming, what the window is told, and
+// a process killed in the middle of an import.
+#include "database/recordimport.h"
+#include "database/rof2store.h"
+#include "database/schema.h"
+#include "database/storedtime.h"
+#include "device/crc16.h"
+#include "simulator/loggermodel.h"
+#include "simulator/simulatedbackend.h"
+
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace rof2;
+using sim::LoggerModel;
+using sim::SimulatedBackend;
+
+namespace {
+
+const QDateTime kBase(QDate(2024, 5, 1), QTime(8, 0));
+
+DeviceDateTime At(const QDateTime& t) {
+    return DeviceDateTime{t.date().year(), t.date().month(), t.date().day(),
+                          t.time().hour(),  t.time().minute(), t.time().second(), 0};
+}
+
+// A record `minutes` after kBase.
+RecordBlock Rec(uint32_t recN, int podvN = 1, int sensCnt = 3, int minutes = -1) {
+    RecordBlock r;
+    r.dateTime = At(kBase.addSecs(60LL * (minutes < 0 ? static_cast<int>(recN) : minutes)));
+    r.recN = recN;
+    r.podvN = podvN;
+    r.sensCnt = sensCnt;
+    r.tDev = 20.5;
+    for (int i = 0; i < r.StoredLevels(); ++i)
+        r.t[static_cast<size_t>(i)] = i + 1;
+    return r;
+}
+
+using Block = std::array<uint8_t, kBlockSize>;
+
+QByteArray Bytes(const Block& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+Block FromBytes(const QByteArray& a) {
+    Block b{};
+    std::copy_n(a.constData(), kBlockSize, reinterpret_cast<char*>(b.data()));
+    return b;
+}
+
+void FixCrc(Block& b) {
+    const uint16_t crc = CalcCrc16(b, 62);
+    b[62] = static_cast<uint8_t>(crc & 0xFF);
+    b[63] = static_cast<uint8_t>(crc >> 8);
+}
+
+// A block of Rec(1, 5, 3) changed by `edit`, with the CRC made right again when `fix`.
+template <typename F> QByteArray Edited(F edit, bool fix = true, RecordBlock r = Rec(1, 5, 3)) {
+    Block b = EncodeBlock(r);
+    edit(b);
+    if (fix)
+        FixCrc(b);
+    return Bytes(b);
+}
+
+QString Num(const QVariant& v) { return v.isNull() ? QStringLiteral("-") : v.toString(); }
+
+// "PodvN/SensCnt TDev | T01 ... T24", "-" for an empty field.
+QString RowText(int podvN, int sensCnt, std::optional<double> tDev,
+                const QList<std::optional<double>>& levels) {
+    QStringList t;
+    for (int i = 0; i < kMaxLevels; ++i)
+        t << (i < levels.size() && levels[i] ? QString::number(*levels[i]) : QStringLiteral("-"));
+    return QStringLiteral("%1/%2 %3 | %4")
+        .arg(podvN)
+        .arg(sensCnt)
+        .arg(tDev ? QString::number(*tDev) : QStringLiteral("-"), t.join(QLatin1Char(' ')));
+}
+
+QString StoredRow(Rof2Store& s, qint64 recN) {
+    QSqlQuery q(s.Database());
+    QString cols = QStringLiteral("PodvN, SensCnt, TDev");
+    for (int i = 1; i <= kMaxLevels; ++i)
+        cols += QStringLiteral(", ") + LevelFieldName(i);
+    q.prepare(QStringLiteral("SELECT %1 FROM ROF2 WHERE RecN = ?").arg(cols));
+    q.addBindValue(recN);
+    if (!q.exec() || !q.next())
+        return QString();
+    QStringList t;
+    for (int i = 0; i < kMaxLevels; ++i)
+        t << Num(q.value(3 + i));
+    return QStringLiteral("%1/%2 %3 | %4")
+        .arg(q.value(0).toString(), q.value(1).toString(), Num(q.value(2)), t.join(' '));
+}
+
+QString Registry(Rof2Store& s) {
+    QStringList out;
+    for (const SuspensionRow& r : s.Suspensions())
+        out << QStringLiteral("%1:%2").arg(*r.nomer).arg(*r.sensCnt);
+    return out.join(QLatin1Char(','));
+}
+
+QList<qint64> StoredRecNs(Rof2Store& s) {
+    QList<qint64> out;
+    QSqlQuery q(s.Database());
+    q.exec(QStringLiteral("SELECT RecN FROM ROF2 ORDER BY DateTime, RecN"));
+    while (q.next())
+        out << q.value(0).toLongLong();
+    return out;
+}
+
+// The logger on the simulated bus, the store in a fresh folder, and a record of
+// everything the import told the window.
+struct Fixture {
+    QTemporaryDir tmp;
+    Rof2Store store;
+    LoggerModel model;
+    SimulatedBackend backend;
+    UsbLink link{&backend};
+    LineListSink log;
+    std::unique_ptr<RecordImport> import;
+    QStringList events;
+    QList<ImportProgress> progress;
+    QList<RegistryMessage> rejected;
+    int suspensionsChanged = 0;
+    std::optional<bool> clearDev;
+
+    Fixture() {
+        if (!store.Open(tmp.path()))
+            qFatal("store: %s", qPrintable(store.ErrorText()));
+        sim::SimulatedDeviceInfo info;
+        info.model = &model;
+        backend.AddDevice(info);
+        link.UsbEnabled = true;
+        link.UsbOpen(nullptr, nullptr, nullptr);
+        if (!link.Connected)
+            qFatal("simulated logger not connected");
+        import = std::make_unique<RecordImport>(link, store);
+        QObject::connect(import.get(), &RecordImport::operationStarted,
+                         [this](const QString& c) { events << "start " + c; });
+        QObject::connect(import.get(), &RecordImport::progressChanged,
+                         [this](const ImportProgress& p) {
+                             if (progress.isEmpty() || progress.last().caption != p.caption)
+                                 events << "progress " + p.caption;
+                             progress << p;
+                         });
+        QObject::connect(import.get(), &RecordImport::progressClosed,
+                         [this] { events << QStringLiteral("closed"); });
+        QObject::connect(import.get(), &RecordImport::suspensionRejected,
+                         [this](const RegistryMessage& m) {
+                             events << QStringLiteral("rejected");
+                             rejected << m;
+                         });
+        QObject::connect(import.get(), &RecordImport::suspensionsChanged,
+                         [this] { ++suspensionsChanged; });
+        QObject::connect(import.get(), &RecordImport::clearDevEnabled, [this](bool on) {
+            events << QStringLiteral("clearDev %1").arg(on);
+            clearDev = on;
+        });
+        QObject::connect(import.get(), &RecordImport::operationResult,
+                         [this](ResultCode c) { events << QStringLiteral("result %1").arg(c); });
+        QObject::connect(import.get(), &RecordImport::newRecordsShown,
+                         [this](const QString& t) { events << t; });
+        QObject::connect(import.get(), &RecordImport::storeFailed,
+                         [this](const QString& t) { events << "store failed " + t; });
+    }
+
+    ImportResult Run(qint64 maxRecords = 20440) {
+        events.clear();
+        progress.clear();
+        rejected.clear();
+        ImportSettings s;
+        s.maxRecords = maxRecords;
+        return import->Run(s, &log);
+    }
+
+    void Prefill(int count, int firstMinute, uint32_t firstRecN) {
+        store.Begin();
+        for (int i = 0; i < count; ++i)
+            store.InsertRecord(Rec(firstRecN + static_cast<uint32_t>(i), 1, 3, firstMinute + i));
+        store.Commit();
+    }
+};
+
+// --- Child process of the crash test ---
+
+RecordBlock CrashRec(uint32_t n) {
+    RecordBlock r;
+    r.dateTime = At(kBase.addSecs(60LL * n));
+    r.recN = n;
+    r.podvN = 1 + static_cast<int>(n % 5);
+    r.sensCnt = kMaxLevels;
+    r.tDev = static_cast<double>(n % 100) / 4.0;
+    for (int i = 0; i < kMaxLevels; ++i)
+        r.t[static_cast<size_t>(i)] = static_cast<double>(n % 50) + i * 0.25;
+    return r;
+}
+
+[[noreturn]] void HoldForKill(const char* point) {
+    std::printf("AT %s\n", point);
+    std::fflush(stdout);
+    std::fgetc(stdin); // the parent kills us here; a closed pipe means it is gone
+    _exit(3);
+}
+
+// Imports full memories of new records again and again into `dir`, and stops
+// at `point` to be killed: "read" in the read loop of the third import, "trim"
+// in its trimming, "idle" between the second and the third.
+int CrashChild(const QString& dir, const QString& point) {
+    Rof2Store store;
+    if (!store.Open(dir)) {
+        std::printf("OPEN FAILED %s\n", qPrintable(store.ErrorText()));
+        return 2;
+    }
+    // A tiny page cache pushes uncommitted pages into the WAL file before the
+    // kill, so the crash meets half-written data on disk, not only in memory.
+    QSqlQuery(store.Database()).exec(QStringLiteral("PRAGMA cache_size = 4"));
+    LoggerModel model;
+    SimulatedBackend backend;
+    sim::SimulatedDeviceInfo info;
+    info.model = &model;
+    backend.AddDevice(info);
+    UsbLink link(&backend);
+    link.UsbEnabled = true;
+    link.UsbOpen(nullptr, nullptr, nullptr);
+    RecordImport import(link, store);
+    int round = 0;
+    QObject::connect(&import, &RecordImport::progressChanged, [&](const ImportProgress& p) {
+        if (round != 3)
+            return;
+        if (point == QLatin1String("read") && p.caption == RecordImport::kReadCaption &&
+            p.position == kFirstBlockAddress + 300 * 64)
+            HoldForKill("read");
+        if (point == QLatin1String("trim") && p.caption == RecordImport::kTrimCaption &&
+            p.position == 200)
+            HoldForKill("trim");
+    });
+    for (round = 1; round <= 4; ++round) {
+        for (int i = 0; i < kBlockCount; ++i)
+            model.SetRecord(i, CrashRec(static_cast<uint32_t>((round - 1) * kBlockCount + i)));
+        ImportSettings s;
+        s.maxRecords = 1022;
+        const ImportResult r = import.Run(s, nullptr);
+        std::printf("ROUND %d new %d committed %d\n", round, r.newRecords, r.committed);
+        std::fflush(stdout);
+        if (round == 2 && point == QLatin1String("idle"))
+            HoldForKill("idle");
+    }
+    return 4; // never reached the kill point
+}
+
+} // namespace
+
+class TestRecordImport : public QObject {
+    Q_OBJECT
+private slots:
+    void blocks_data() {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QString>("row");      // empty: no row stored
+        QTest::addColumn<QString>("registry"); // after the import
+        QTest::addColumn<QString>("message");  // of a refused suspension
+
+        const auto lv = [](std::initializer_list<std::optional<double>> l) {
+            return QList<std::optional<double>>(l);
+        };
+        const QString fix = QStringLiteral("\rВведите корректное значение или отмените изменения.");
+        const QByteArray valid = Bytes(EncodeBlock(Rec(1, 5, 3)));
+        QTest::newRow("valid record") << valid << RowText(5, 3, 20.5, lv({1, 2, 3})) << "2:1,5:3"
+                                      << "";
+        QTest::newRow("flag 0x01") << Edited([](Block& b) { b[0] = 0x01; }) << "" << "2:1" << "";
+        QTest::newRow("erased block") << QByteArray(64, '\xFF') << "" << "2:1" << "";
+        QTest::newRow("CRC wrong only in its bytes")
+            << Edited([](Block& b) { b[62] ^= 0x01; }, false) << "" << "2:1" << "";
+        QTest::newRow("CRC high byte first") << Edited(
+            [](Block& b) {
+                FixCrc(b);
+                std::swap(b[62], b[63]);
+            },
+            false) << "" << "2:1" << "";
+        QTest::newRow("month 0x1A") << Edited([](Block& b) { b[5] = 0x1A; }) << "" << "2:1" << "";
+        QTest::newRow("30 February") << Edited([](Block& b) {
+            b[5] = 0x02;
+            b[6] = 0x30;
+        }) << "" << "2:1" << "";
+        QTest::newRow("hour 24") << Edited([](Block& b) { b[7] = 0x24; }) << "" << "2:1" << "";
+        QTest::newRow("month 0") << Edited([](Block& b) { b[5] = 0x00; }) << "" << "2:1" << "";
+        QTest::newRow("level 2 of 3 absent")
+            << Edited([](Block& b) { b[16] = 0x00, b[17] = 0x80; })
+            << RowText(5, 3, 20.5, lv({1, std::nullopt, 3})) << "2:1,5:3" << "";
+        QTest::newRow("TDev 0x8000") << Edited([](Block& b) { b[12] = 0x00, b[13] = 0x80; })
+                                     << RowText(5, 3, std::nullopt, lv({1, 2, 3})) << "2:1,5:3"
+                                     << "";
+        QTest::newRow("negative and fractional") << Edited([](Block& b) {
+            b[14] = 0x80, b[15] = 0xFF; // -0.5
+            b[16] = 0x80, b[17] = 0x19; // 25.5
+        }) << RowText(5, 3, 20.5, lv({-0.5, 25.5, 3})) << "2:1,5:3" << "";
+        // Levels above the count stay empty even when the block carries values there.
+        QTest::newRow("values above SensCnt") << Edited([](Block& b) { b[20] = 0x00, b[21] = 0x05; })
+                                              << RowText(5, 3, 20.5, lv({1, 2, 3})) << "2:1,5:3"
+                                              << "";
+        QTest::newRow("no sensors found")
+            << Bytes(EncodeBlock(Rec(1, 5, 0))) << RowText(5, 0, 20.5, {}) << "2:1"
+            << "Количество датчиков не должно быть меньше 1!" + fix;
+        QTest::newRow("suspension 256")
+            << Edited([](Block& b) { b[10] = 0xFF; }) << RowText(256, 3, 20.5, lv({1, 2, 3}))
+            << "2:1" << "Номер подвески не должен быть больше 255!" + fix;
+        QList<std::optional<double>> all24;
+        for (int i = 1; i <= 24; ++i)
+            all24 << double(i);
+        QTest::newRow("30 sensors") << Bytes(EncodeBlock(Rec(1, 5, 30)))
+                                    << RowText(5, 30, 20.5, all24) << "2:1"
+                                    << "Количество датчиков не должно быть больше 24!" + fix;
+    }
+
+    void blocks() {
+        QFETCH(QByteArray, block);
+        QFETCH(QString, row);
+        QFETCH(QString, registry);
+        QFETCH(QString, message);
+        Fixture f;
+        f.model.SetBlock(0, FromBytes(block));
+        f.model.SetRecord(1, Rec(9999, 2, 1)); // the import goes on after any block
+        const ImportResult r = f.Run();
+        QCOMPARE(r.lastCode, kRcOk);
+        QCOMPARE(r.newRecords, row.isEmpty() ? 1 : 2);
+        QCOMPARE(StoredRow(f.store, 1), row);
+        QVERIFY(!StoredRow(f.store, 9999).isEmpty());
+        QCOMPARE(Registry(f.store), registry);
+        QCOMPARE(f.rejected.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(f.rejected[0].boxText, message);
+        QVERIFY(f.log.lines.filter(QStringLiteral("Err")).isEmpty());
+        QCOMPARE(f.clearDev, std::optional<bool>(true));
+    }
+
+    void duplicatesWithinAndAcrossImports() {
+        Fixture f;
+        const RecordBlock a = Rec(10, 1, 3, 0);
+        RecordBlock sameTime = a; // same DateTime, other RecN: a record of its own
+        sameTime.recN = 11;
+        RecordBlock sameKey = a; // same key, other content: the stored row stays
+        sameKey.podvN = 7;
+        f.model.SetRecord(0, a);
+        f.model.SetRecord(3, sameTime);
+        f.model.SetRecord(8, sameKey);
+        f.model.SetRecord(9, Rec(12, 1, 3, 5));
+        ImportResult r = f.Run();
+        QCOMPARE(r.newRecords, 3);
+        QCOMPARE(StoredRecNs(f.store), (QList<qint64>{10, 11, 12}));
+        QCOMPARE(StoredRow(f.store, 10).left(4), QStringLiteral("1/3 "));
+        QVERIFY(f.events.contains(QStringLiteral("Новых записей: 3")));
+
+        r = f.Run();
+        QCOMPARE(r.newRecords, 0);
+        QCOMPARE(f.store.RecordCount(), 3);
+        QVERIFY(f.events.contains(QStringLiteral("Новых записей: 0")));
+        QCOMPARE(f.clearDev, std::optional<bool>(true));
+    }
+
+    void registryFollowsTheRecords_data() {
+        QTest::addColumn<int>("registered"); // 0: not registered before
+        QTest::addColumn<QList<int>>("sensorCounts");
+        QTest::addColumn<QString>("registry");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("raised 8 to 10, not lowered to 6") << 8 << QList<int>{10, 6} << "4:10" << 0;
+        QTest::newRow("6 leaves 8") << 8 << QList<int>{6} << "4:8" << 0;
+        QTest::newRow("new with the first count, then raised") << 0 << QList<int>{5, 3, 9}
+                                                               << "4:9" << 0;
+        // The refused row never stays pending: a later record registers the suspension.
+        QTest::newRow("0 sensors first, then 5") << 0 << QList<int>{0, 0, 5} << "4:5" << 1;
+        QTest::newRow("raise to 30 refused once") << 8 << QList<int>{30, 30} << "4:8" << 1;
+    }
+
+    void registryFollowsTheRecords() {
+        QFETCH(int, registered);
+        QFETCH(QList<int>, sensorCounts);
+        QFETCH(QString, registry);
+        QFETCH(int, messages);
+        Fixture f;
+        if (registered)
+            QVERIFY(f.store.InsertSuspension({4, registered, QStringLiteral("east")}).ok);
+        for (int i = 0; i < sensorCounts.size(); ++i)
+            f.model.SetRecord(i, Rec(static_cast<uint32_t>(i + 1), 4, sensorCounts[i]));
+        const ImportResult r = f.Run();
+        QCOMPARE(r.newRecords, sensorCounts.size());
+        QCOMPARE(Registry(f.store), registry);
+        QCOMPARE(f.rejected.size(), messages);
+        if (registered)
+            QCOMPARE(f.store.FindSuspension(4)->comment, QStringLiteral("east"));
+    }
+
+    void suspension256IsReportedOncePerImport() {
+        Fixture f;
+        for (int i = 0; i < 3; ++i)
+            f.model.SetRecord(i, Rec(static_cast<uint32_t>(i + 1), 256, 3));
+        f.model.SetRecord(3, Rec(4, 3, 2));
+        QCOMPARE(f.Run().newRecords, 4);
+        QCOMPARE(f.rejected.size(), 1);
+        QCOMPARE(f.rejected[0].statusText, QStringLiteral("Номер подвески "));
+        QCOMPARE(Registry(f.store), QStringLiteral("3:2"));
+        QCOMPARE(f.suspensionsChanged, 1);
+        // The message is not repeated within an import, but a later import tells again.
+        f.model.SetRecord(4, Rec(5, 256, 3));
+        QCOMPARE(f.Run().newRecords, 1);
+        QCOMPARE(f.rejected.size(), 1);
+    }
+
+    void readFailingAtBlock200KeepsEarlierRows() {
+        Fixture f;
+        for (int i = 0; i < kBlockCount; ++i)
+            f.model.SetRecord(i, Rec(static_cast<uint32_t>(i + 1)));
+        f.model.faults.silentFromExchange = f.model.exchanges() + 200;
+        const ImportResult r = f.Run();
+        QCOMPARE(r.lastCode, kRcNoReply);
+        QCOMPARE(r.newRecords, 199);
+        QVERIFY(r.committed);
+        QVERIFY(!r.allBlocksRead);
+        QCOMPARE(f.log.lines.last(), QStringLiteral("Err 3"));
+        QCOMPARE(f.clearDev, std::optional<bool>(false));
+        QVERIFY(f.events.contains(QStringLiteral("result 3")));
+        QVERIFY(f.events.contains(QStringLiteral("Новых записей: 199")));
+        QCOMPARE(f.progress.last().position, kFirstBlockAddress + 200 * 64);
+        // Durably there: a fresh open of the file finds them.
+        f.store.Close();
+        Rof2Store again;
+        QVERIFY(again.Open(f.tmp.path()));
+        QCOMPARE(again.RecordCount(), 199);
+    }
+
+    void erasedMemoryReadsEverythingAndStoresNothing() {
+        Fixture f;
+        const int before = f.model.exchanges();
+        const ImportResult r = f.Run();
+        QCOMPARE(f.model.exchanges() - before, kBlockCount);
+        QCOMPARE(r.newRecords, 0);
+        QVERIFY(r.allBlocksRead);
+        QVERIFY(r.ClearAllowed());
+        QCOMPARE(f.events, (QStringList{"start Чтение записей",
+                                        "progress Считывание записей из РОФ-2", "closed",
+                                        "clearDev 1", "result 0", "Новых записей: 0"}));
+        // The gauge: 64..32768, one step of 64 per block.
+        QCOMPARE(f.progress.size(), 1 + kBlockCount);
+        QCOMPARE(f.progress.first().minimum, 64);
+        QCOMPARE(f.progress.first().maximum, 32768);
+        QCOMPARE(f.progress.first().position, 64);
+        QVERIFY(!f.progress.first().red);
+        for (int i = 1; i < f.progress.size(); ++i)
+            QCOMPARE(f.progress[i].position, 64 + 64 * i);
+    }
+
+    void trimming_data() {
+        QTest::addColumn<int>("stored");      // rows before the import
+        QTest::addColumn<int>("storedMinute"); // minute of the first of them
+        QTest::addColumn<int>("imported");
+        QTest::addColumn<int>("importedMinute");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<int>("importedLeft");
+        QTest::newRow("1100 to 1022") << 589 << 0 << 511 << 10000 << 1022 << 78 << 511;
+        QTest::newRow("fresh import older than everything")
+            << 1022 << 10000 << 100 << 0 << 1022 << 100 << 0;
+        QTest::newRow("at the maximum") << 511 << 0 << 511 << 10000 << 1022 << 0 << 511;
+    }
+
+    void trimming() {
+        QFETCH(int, stored);
+        QFETCH(int, storedMinute);
+        QFETCH(int, imported);
+        QFETCH(int, importedMinute);
+        QFETCH(int, maximum);
+        QFETCH(int, deleted);
+        QFETCH(int, importedLeft);
+        Fixture f;
+        f.Prefill(stored, storedMinute, 100000);
+        for (int i = 0; i < imported; ++i)
+            f.model.SetRecord(i, Rec(static_cast<uint32_t>(i + 1), 1, 3, importedMinute + i));
+        const ImportResult r = f.Run(maximum);
+        QCOMPARE(r.newRecords, imported);
+        QCOMPARE(r.trimmed, deleted);
+        QCOMPARE(f.store.RecordCount(), stored + imported - deleted);
+        const QList<qint64> left = StoredRecNs(f.store);
+        QCOMPARE(std::count_if(left.begin(), left.end(), [](qint64 n) { return n < 100000; }),
+                 importedLeft);
+
+        QList<ImportProgress> trim;
+        for (const ImportProgress& p : f.progress)
+            if (p.caption == RecordImport::kTrimCaption)
+                trim << p;
+        QCOMPARE(trim.size(), deleted ? deleted + 1 : 0);
+        for (int i = 0; i < trim.size(); ++i) {
+            QVERIFY(trim[i].red);
+            QCOMPARE(trim[i].minimum, 0);
+            QCOMPARE(trim[i].maximum, deleted);
+            QCOMPARE(trim[i].position, deleted - i); // counts down to 0
+        }
+        // Trimming is reported done only with the window still open.
+        QCOMPARE(f.events.indexOf(QStringLiteral("closed")) + 1,
+                 f.events.indexOf(QStringLiteral("clearDev 1")));
+        QCOMPARE(f.events.last(), QStringLiteral("Новых записей: %1").arg(imported));
+    }
+
+    void killedInTheMiddleLeavesAConsistentDatabase_data() {
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<int>("rows"); // committed before the kill
+        QTest::newRow("during the read") << "read" << 1022;
+        QTest::newRow("during the trimming") << "trim" << 1533;
+        QTest::newRow("between imports") << "idle" << 1022;
+    }
+
+    void killedInTheMiddleLeavesAConsistentDatabase() {
+        QFETCH(QString, point);
+        QFETCH(int, rows);
+        QTemporaryDir tmp;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--crash-child"), tmp.path(), point});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("AT ") && child.state() == QProcess::Running)
+            if (child.waitForReadyRead(60000))
+                out += child.readAllStandardOutput();
+        QVERIFY2(out.contains("AT " + point.toLatin1()), out.constData());
+        child.kill(); // SIGKILL
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        Rof2Store s;
+        QVERIFY2(s.Open(tmp.path()), qPrintable(s.ErrorText()));
+        QSqlQuery q(s.Database());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+        q.finish();
+
+        // Exactly the committed rows, each one whole.
+        QCOMPARE(s.RecordCount(), rows);
+        QString cols = QStringLiteral("DateTime, RecN, PodvN, SensCnt, TDev");
+        for (int i = 1; i <= kMaxLevels; ++i)
+            cols += QStringLiteral(", ") + LevelFieldName(i);
+        QVERIFY(q.exec(QStringLiteral("SELECT %1 FROM ROF2 ORDER BY DateTime, RecN").arg(cols)));
+        qint64 expected = 0;
+        while (q.next()) {
+            const uint32_t n = q.value(1).toUInt();
+            QCOMPARE(n, static_cast<uint32_t>(expected++));
+            const RecordBlock want = CrashRec(n);
+            QCOMPARE(q.value(0).toString(), ToStoredDateTime(want.dateTime));
+            QCOMPARE(q.value(2).toInt(), want.podvN);
+            QCOMPARE(q.value(3).toInt(), want.sensCnt);
+            QCOMPARE(q.value(4).toDouble(), *want.tDev);
+            for (int i = 0; i < kMaxLevels; ++i)
+                QCOMPARE(q.value(5 + i).toDouble(), *want.t[static_cast<size_t>(i)]);
+        }
+        QCOMPARE(expected, rows);
+        QCOMPARE(Registry(s), QStringLiteral("1:24,2:24,3:24,4:24,5:24"));
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--crash-child")
+        return CrashChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestRecordImport t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_recordimport.moc"
