@@ -59,7 +59,8 @@ std::vector<RecordBlock> Records(const sim::LoggerModel& m) {
     std::vector<RecordBlock> out;
     for (int i = 0; i < kBlockCount; ++i) {
         const auto* b = m.Memory().data() + kFirstBlockAddress + i * kBlockSize;
-        const BlockDecodeResult d = DecodeBlock(std::span<const uint8_t>(b, kBlockSize), kBlockSize);
+        const BlockDecodeResult d =
+            DecodeBlock(std::span<const uint8_t>(b, kBlockSize), kBlockSize);
         if (d.status == BlockStatus::Ok)
             out.push_back(d.record);
     }
@@ -78,8 +79,13 @@ bool MakeTemplate(const QString& dir) {
     for (int i = 0; i < kStored; ++i) {
         RecordBlock r;
         const QDateTime t = first.addSecs(3000LL * i);
-        r.dateTime = DeviceDateTime{t.date().year(), t.date().month(), t.date().day(),
-                                    t.time().hour(), t.time().minute(), t.time().second(), 0};
+        r.dateTime = DeviceDateTime{t.date().year(),
+                                    t.date().month(),
+                                    t.date().day(),
+                                    t.time().hour(),
+                                    t.time().minute(),
+                                    t.time().second(),
+                                    0};
         r.recN = static_cast<uint32_t>(i);
         r.podvN = 1 + i % 8;
         r.sensCnt = 12;
@@ -99,7 +105,9 @@ bool CopyTemplate(const QString& from, const QString& to) {
     return QFile::copy(from + "/" + Rof2Store::kFileName, to + "/" + Rof2Store::kFileName);
 }
 
-double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+double Ms(const QElapsedTimer& t) {
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

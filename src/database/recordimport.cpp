@@ -20,7 +20,9 @@ QString RecordImport::ErrLine(ResultCode code) {
     return QString::asprintf("Err %.d", static_cast<int>(code));
 }
 
-void RecordImport::EmitProgress() { emit progressChanged(progress_); }
+void RecordImport::EmitProgress() {
+    emit progressChanged(progress_);
+}
 
 ImportResult RecordImport::Run(const ImportSettings& settings, TextSink* log) {
     result_ = ImportResult{};

@@ -84,15 +84,15 @@ public:
     static QString ErrLine(ResultCode code);  // "Err %.d"
 
 signals:
-    void operationStarted(const QString& caption);      // ShowOperationStart
+    void operationStarted(const QString& caption);        // ShowOperationStart
     void progressChanged(const ImportProgress& progress); // window shown or updated
     void progressClosed();
     void suspensionsChanged(); // a suspension was added or raised: refill the lists
     // A suspension the table refused; shown once per number and import.
     void suspensionRejected(const RegistryMessage& message);
-    void storeFailed(const QString& text); // the rows of the read could not be committed
-    void clearDevEnabled(bool enabled);    // actClearDev
-    void operationResult(ResultCode code); // ShowResult
+    void storeFailed(const QString& text);     // the rows of the read could not be committed
+    void clearDevEnabled(bool enabled);        // actClearDev
+    void operationResult(ResultCode code);     // ShowResult
     void newRecordsShown(const QString& text); // status panel 1
 
 private:

@@ -16,7 +16,8 @@ RegistryMessage BuildRegistryMessage(const StoreViolation& v) {
     RegistryMessage out;
     out.statusText = message;
 
-    const QString fixValue = QStringLiteral("\rВведите корректное значение или отмените изменения.");
+    const QString fixValue =
+        QStringLiteral("\rВведите корректное значение или отмените изменения.");
     const QString giveValue = QStringLiteral("\rВведите значение или отмените изменения.");
     const bool number = field == Field::Number;
     switch (v.kind) {

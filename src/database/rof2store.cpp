@@ -23,7 +23,9 @@ constexpr int kSqliteReadOnly = 8;
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADb = 26;
 
-int NativeCode(const QSqlError& e) { return e.nativeErrorCode().toInt(); }
+int NativeCode(const QSqlError& e) {
+    return e.nativeErrorCode().toInt();
+}
 
 QVariant NullableDouble(const std::optional<double>& v) {
     return v ? QVariant(*v) : QVariant(QMetaType::fromType<double>());
@@ -81,7 +83,9 @@ Rof2Store::Rof2Store() {
     connectionName_ = QStringLiteral("rof2-store-%1").arg(++counter);
 }
 
-Rof2Store::~Rof2Store() { Close(); }
+Rof2Store::~Rof2Store() {
+    Close();
+}
 
 bool Rof2Store::Fail(StoreOpenError e, const QString& text) {
     openError_ = e;
@@ -94,7 +98,9 @@ bool Rof2Store::IsOpen() const {
     return st_ != nullptr && QSqlDatabase::contains(connectionName_) && Database().isOpen();
 }
 
-QSqlDatabase Rof2Store::Database() const { return QSqlDatabase::database(connectionName_, false); }
+QSqlDatabase Rof2Store::Database() const {
+    return QSqlDatabase::database(connectionName_, false);
+}
 
 void Rof2Store::Close() {
     st_.reset();
@@ -128,12 +134,12 @@ bool Rof2Store::Open(const QString& dataDir) {
     if (fi.exists() && fi.size() > 0) {
         QFile f(filePath_);
         if (!f.open(QIODevice::ReadOnly))
-            return Fail(StoreOpenError::Io, QStringLiteral("Файл %1 не читается: %2.")
-                                                .arg(filePath_, f.errorString()));
+            return Fail(StoreOpenError::Io,
+                        QStringLiteral("Файл %1 не читается: %2.").arg(filePath_, f.errorString()));
         if (f.read(16) != QByteArray("SQLite format 3\0", 16))
-            return Fail(StoreOpenError::Foreign,
-                        QStringLiteral("Файл %1 не является базой данных этой программы.")
-                            .arg(filePath_));
+            return Fail(
+                StoreOpenError::Foreign,
+                QStringLiteral("Файл %1 не является базой данных этой программы.").arg(filePath_));
     }
     return OpenConnection();
 }
@@ -145,7 +151,9 @@ struct OpenOutcome {
     QString text;
 };
 
-OpenOutcome Refused(StoreOpenError e, const QString& text) { return OpenOutcome{e, text}; }
+OpenOutcome Refused(StoreOpenError e, const QString& text) {
+    return OpenOutcome{e, text};
+}
 
 OpenOutcome EngineFailure(const QSqlError& e, const QString& path) {
     switch (NativeCode(e)) {
@@ -154,16 +162,17 @@ OpenOutcome EngineFailure(const QSqlError& e, const QString& path) {
         return Refused(StoreOpenError::Busy,
                        QStringLiteral("Файл %1 занят другой программой.").arg(path));
     case kSqliteNotADb:
-        return Refused(StoreOpenError::Foreign,
-                       QStringLiteral("Файл %1 не является базой данных этой программы.").arg(path));
+        return Refused(
+            StoreOpenError::Foreign,
+            QStringLiteral("Файл %1 не является базой данных этой программы.").arg(path));
     case kSqliteCorrupt:
         return Refused(StoreOpenError::Damaged, QStringLiteral("Файл %1 повреждён.").arg(path));
     case kSqliteReadOnly:
         return Refused(StoreOpenError::Folder,
                        QStringLiteral("Нет права записи в файл %1.").arg(path));
     default:
-        return Refused(StoreOpenError::Io, QStringLiteral("Файл %1 не открывается: %2.")
-                                               .arg(path, e.databaseText()));
+        return Refused(StoreOpenError::Io,
+                       QStringLiteral("Файл %1 не открывается: %2.").arg(path, e.databaseText()));
     }
 }
 
@@ -208,9 +217,9 @@ OpenOutcome LockAndCheck(QSqlDatabase& db, const QString& path) {
             !q.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion)))
             return refuse(EngineFailure(q.lastError(), path));
     } else if (appId != kApplicationId) {
-        return refuse(Refused(
-            StoreOpenError::Foreign,
-            QStringLiteral("Файл %1 не является базой данных этой программы.").arg(path)));
+        return refuse(
+            Refused(StoreOpenError::Foreign,
+                    QStringLiteral("Файл %1 не является базой данных этой программы.").arg(path)));
     } else if (version > kSchemaVersion) {
         return refuse(Refused(StoreOpenError::Newer,
                               QStringLiteral("Файл %1 создан более новой версией программы "
@@ -290,7 +299,8 @@ bool Rof2Store::PrepareStatements() {
         // The key test and the insert in one statement: a row whose key is stored
         // is skipped, any other refusal (a broken rule) still fails.
         {st_->insertRecord,
-         QStringLiteral("INSERT INTO ROF2 (%1) VALUES (%2) ON CONFLICT DO NOTHING").arg(cols, marks)},
+         QStringLiteral("INSERT INTO ROF2 (%1) VALUES (%2) ON CONFLICT DO NOTHING")
+             .arg(cols, marks)},
         {st_->hasRecord, QStringLiteral("SELECT 1 FROM ROF2 WHERE DateTime = ? AND RecN = ?")},
         {st_->findSuspension,
          QStringLiteral("SELECT Nomer, SensCnt, Comment FROM Podvs WHERE Nomer = ?")},

@@ -13,11 +13,12 @@ namespace {
 // Fixed-width "yyyy-MM-dd hh:mm:ss.zzz" (see storedtime.h); anything else would
 // break the time order of the text.
 QString DateTimeCheck(const QString& field, bool nullable) {
-    const QString shape = QStringLiteral(
-        "%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]."
-        "[0-9][0-9][0-9]' AND length(%1) = %2")
-                              .arg(field)
-                              .arg(kStoredDateTimeLength);
+    const QString shape =
+        QStringLiteral(
+            "%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]."
+            "[0-9][0-9][0-9]' AND length(%1) = %2")
+            .arg(field)
+            .arg(kStoredDateTimeLength);
     return QStringLiteral("CONSTRAINT %1_format CHECK (%2)")
         .arg(field, nullable ? QStringLiteral("%1 IS NULL OR (%2)").arg(field, shape) : shape);
 }
@@ -53,7 +54,9 @@ QList<TableShape> ExpectedTables() {
 
 } // namespace
 
-QString LevelFieldName(int level) { return QString::asprintf("T%.2d", level); }
+QString LevelFieldName(int level) {
+    return QString::asprintf("T%.2d", level);
+}
 
 QStringList SchemaStatements() {
     // Records: the key is (DateTime, RecN) and the table is stored in key order
@@ -79,27 +82,27 @@ QStringList SchemaStatements() {
     // Suspensions: the registry's rules live here, so the editor and the import
     // are refused alike. Not a rowid alias: a NULL Nomer must be refused, not numbered.
     const QString podvs =
-        QStringLiteral("CREATE TABLE Podvs (\n"
-                       "  %1,\n"
-                       "  %2,\n"
-                       "  Comment VARCHAR(128)"
-                       " CONSTRAINT Comment_max CHECK (Comment IS NULL OR length(Comment) <= 128),\n"
-                       "  CONSTRAINT PodvsKey PRIMARY KEY (Nomer)\n"
-                       ") WITHOUT ROWID")
+        QStringLiteral(
+            "CREATE TABLE Podvs (\n"
+            "  %1,\n"
+            "  %2,\n"
+            "  Comment VARCHAR(128)"
+            " CONSTRAINT Comment_max CHECK (Comment IS NULL OR length(Comment) <= 128),\n"
+            "  CONSTRAINT PodvsKey PRIMARY KEY (Nomer)\n"
+            ") WITHOUT ROWID")
             .arg(IntegerField(QStringLiteral("Nomer"), "SMALLINT", 1, 255),
                  IntegerField(QStringLiteral("SensCnt"), "SMALLINT", 1, 24));
 
-    const QString sync =
-        QStringLiteral("CREATE TABLE Sync (\n"
-                       "  SerN VARCHAR(10) NOT NULL"
-                       " CONSTRAINT SerN_type CHECK (typeof(SerN) = 'text')"
-                       " CONSTRAINT SerN_max CHECK (length(SerN) <= 10),\n"
-                       "  TimeSync TEXT %1,\n"
-                       "  TimeCorr TEXT %2,\n"
-                       "  CONSTRAINT SyncKey PRIMARY KEY (SerN)\n"
-                       ") WITHOUT ROWID")
-            .arg(DateTimeCheck(QStringLiteral("TimeSync"), true),
-                 DateTimeCheck(QStringLiteral("TimeCorr"), true));
+    const QString sync = QStringLiteral("CREATE TABLE Sync (\n"
+                                        "  SerN VARCHAR(10) NOT NULL"
+                                        " CONSTRAINT SerN_type CHECK (typeof(SerN) = 'text')"
+                                        " CONSTRAINT SerN_max CHECK (length(SerN) <= 10),\n"
+                                        "  TimeSync TEXT %1,\n"
+                                        "  TimeCorr TEXT %2,\n"
+                                        "  CONSTRAINT SyncKey PRIMARY KEY (SerN)\n"
+                                        ") WITHOUT ROWID")
+                             .arg(DateTimeCheck(QStringLiteral("TimeSync"), true),
+                                  DateTimeCheck(QStringLiteral("TimeCorr"), true));
 
     return {
         rof2,

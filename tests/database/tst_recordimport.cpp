@@ -28,8 +28,13 @@ namespace {
 const QDateTime kBase(QDate(2024, 5, 1), QTime(8, 0));
 
 DeviceDateTime At(const QDateTime& t) {
-    return DeviceDateTime{t.date().year(), t.date().month(), t.date().day(),
-                          t.time().hour(),  t.time().minute(), t.time().second(), 0};
+    return DeviceDateTime{t.date().year(),
+                          t.date().month(),
+                          t.date().day(),
+                          t.time().hour(),
+                          t.time().minute(),
+                          t.time().second(),
+                          0};
 }
 
 // A record `minutes` after kBase.
@@ -72,7 +77,9 @@ template <typename F> QByteArray Edited(F edit, bool fix = true, RecordBlock r =
     return Bytes(b);
 }
 
-QString Num(const QVariant& v) { return v.isNull() ? QStringLiteral("-") : v.toString(); }
+QString Num(const QVariant& v) {
+    return v.isNull() ? QStringLiteral("-") : v.toString();
+}
 
 // "PodvN/SensCnt TDev | T01 ... T24", "-" for an empty field.
 QString RowText(int podvN, int sensCnt, std::optional<double> tDev,
@@ -276,49 +283,70 @@ private slots:
         const QByteArray valid = Bytes(EncodeBlock(Rec(1, 5, 3)));
         QTest::newRow("valid record") << valid << RowText(5, 3, 20.5, lv({1, 2, 3})) << "2:1,5:3"
                                       << "";
-        QTest::newRow("flag 0x01") << Edited([](Block& b) { b[0] = 0x01; }) << "" << "2:1" << "";
-        QTest::newRow("erased block") << QByteArray(64, '\xFF') << "" << "2:1" << "";
+        QTest::newRow("flag 0x01") << Edited([](Block& b) { b[0] = 0x01; }) << ""
+                                   << "2:1"
+                                   << "";
+        QTest::newRow("erased block") << QByteArray(64, '\xFF') << ""
+                                      << "2:1"
+                                      << "";
         QTest::newRow("CRC wrong only in its bytes")
-            << Edited([](Block& b) { b[62] ^= 0x01; }, false) << "" << "2:1" << "";
+            << Edited([](Block& b) { b[62] ^= 0x01; }, false) << ""
+            << "2:1"
+            << "";
         QTest::newRow("CRC high byte first") << Edited(
-            [](Block& b) {
-                FixCrc(b);
-                std::swap(b[62], b[63]);
-            },
-            false) << "" << "2:1" << "";
-        QTest::newRow("month 0x1A") << Edited([](Block& b) { b[5] = 0x1A; }) << "" << "2:1" << "";
+                                                    [](Block& b) {
+                                                        FixCrc(b);
+                                                        std::swap(b[62], b[63]);
+                                                    },
+                                                    false)
+                                             << ""
+                                             << "2:1"
+                                             << "";
+        QTest::newRow("month 0x1A") << Edited([](Block& b) { b[5] = 0x1A; }) << ""
+                                    << "2:1"
+                                    << "";
         QTest::newRow("30 February") << Edited([](Block& b) {
             b[5] = 0x02;
             b[6] = 0x30;
-        }) << "" << "2:1" << "";
-        QTest::newRow("hour 24") << Edited([](Block& b) { b[7] = 0x24; }) << "" << "2:1" << "";
-        QTest::newRow("month 0") << Edited([](Block& b) { b[5] = 0x00; }) << "" << "2:1" << "";
+        }) << ""
+                                     << "2:1"
+                                     << "";
+        QTest::newRow("hour 24") << Edited([](Block& b) { b[7] = 0x24; }) << ""
+                                 << "2:1"
+                                 << "";
+        QTest::newRow("month 0") << Edited([](Block& b) { b[5] = 0x00; }) << ""
+                                 << "2:1"
+                                 << "";
         QTest::newRow("level 2 of 3 absent")
             << Edited([](Block& b) { b[16] = 0x00, b[17] = 0x80; })
-            << RowText(5, 3, 20.5, lv({1, std::nullopt, 3})) << "2:1,5:3" << "";
+            << RowText(5, 3, 20.5, lv({1, std::nullopt, 3})) << "2:1,5:3"
+            << "";
         QTest::newRow("TDev 0x8000") << Edited([](Block& b) { b[12] = 0x00, b[13] = 0x80; })
                                      << RowText(5, 3, std::nullopt, lv({1, 2, 3})) << "2:1,5:3"
                                      << "";
         QTest::newRow("negative and fractional") << Edited([](Block& b) {
             b[14] = 0x80, b[15] = 0xFF; // -0.5
             b[16] = 0x80, b[17] = 0x19; // 25.5
-        }) << RowText(5, 3, 20.5, lv({-0.5, 25.5, 3})) << "2:1,5:3" << "";
+        }) << RowText(5, 3, 20.5, lv({-0.5, 25.5, 3}))
+                                                 << "2:1,5:3"
+                                                 << "";
         // Levels above the count stay empty even when the block carries values there.
-        QTest::newRow("values above SensCnt") << Edited([](Block& b) { b[20] = 0x00, b[21] = 0x05; })
-                                              << RowText(5, 3, 20.5, lv({1, 2, 3})) << "2:1,5:3"
-                                              << "";
+        QTest::newRow("values above SensCnt")
+            << Edited([](Block& b) { b[20] = 0x00, b[21] = 0x05; })
+            << RowText(5, 3, 20.5, lv({1, 2, 3})) << "2:1,5:3"
+            << "";
         QTest::newRow("no sensors found")
             << Bytes(EncodeBlock(Rec(1, 5, 0))) << RowText(5, 0, 20.5, {}) << "2:1"
             << "Количество датчиков не должно быть меньше 1!" + fix;
-        QTest::newRow("suspension 256")
-            << Edited([](Block& b) { b[10] = 0xFF; }) << RowText(256, 3, 20.5, lv({1, 2, 3}))
-            << "2:1" << "Номер подвески не должен быть больше 255!" + fix;
+        QTest::newRow("suspension 256") << Edited([](Block& b) { b[10] = 0xFF; })
+                                        << RowText(256, 3, 20.5, lv({1, 2, 3})) << "2:1"
+                                        << "Номер подвески не должен быть больше 255!" + fix;
         QList<std::optional<double>> all24;
         for (int i = 1; i <= 24; ++i)
             all24 << double(i);
-        QTest::newRow("30 sensors") << Bytes(EncodeBlock(Rec(1, 5, 30)))
-                                    << RowText(5, 30, 20.5, all24) << "2:1"
-                                    << "Количество датчиков не должно быть больше 24!" + fix;
+        QTest::newRow("30 sensors")
+            << Bytes(EncodeBlock(Rec(1, 5, 30))) << RowText(5, 30, 20.5, all24) << "2:1"
+            << "Количество датчиков не должно быть больше 24!" + fix;
     }
 
     void blocks() {
@@ -373,8 +401,8 @@ private slots:
         QTest::addColumn<int>("messages");
         QTest::newRow("raised 8 to 10, not lowered to 6") << 8 << QList<int>{10, 6} << "4:10" << 0;
         QTest::newRow("6 leaves 8") << 8 << QList<int>{6} << "4:8" << 0;
-        QTest::newRow("new with the first count, then raised") << 0 << QList<int>{5, 3, 9}
-                                                               << "4:9" << 0;
+        QTest::newRow("new with the first count, then raised")
+            << 0 << QList<int>{5, 3, 9} << "4:9" << 0;
         // The refused row never stays pending: a later record registers the suspension.
         QTest::newRow("0 sensors first, then 5") << 0 << QList<int>{0, 0, 5} << "4:5" << 1;
         QTest::newRow("raise to 30 refused once") << 8 << QList<int>{30, 30} << "4:8" << 1;
@@ -444,9 +472,9 @@ private slots:
         QCOMPARE(r.newRecords, 0);
         QVERIFY(r.allBlocksRead);
         QVERIFY(r.ClearAllowed());
-        QCOMPARE(f.events, (QStringList{"start Чтение записей",
-                                        "progress Считывание записей из РОФ-2", "closed",
-                                        "clearDev 1", "result 0", "Новых записей: 0"}));
+        QCOMPARE(f.events,
+                 (QStringList{"start Чтение записей", "progress Считывание записей из РОФ-2",
+                              "closed", "clearDev 1", "result 0", "Новых записей: 0"}));
         // The gauge: 64..32768, one step of 64 per block.
         QCOMPARE(f.progress.size(), 1 + kBlockCount);
         QCOMPARE(f.progress.first().minimum, 64);
@@ -458,7 +486,7 @@ private slots:
     }
 
     void trimming_data() {
-        QTest::addColumn<int>("stored");      // rows before the import
+        QTest::addColumn<int>("stored");       // rows before the import
         QTest::addColumn<int>("storedMinute"); // minute of the first of them
         QTest::addColumn<int>("imported");
         QTest::addColumn<int>("importedMinute");

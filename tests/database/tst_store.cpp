@@ -95,14 +95,17 @@ private slots:
         QCOMPARE(Scalar(s, QStringLiteral("SELECT \"unique\" FROM pragma_index_list('ROF2') "
                                           "WHERE name = 'ByDateTimeRecN'")),
                  QStringLiteral("1"));
-        QCOMPARE(Scalar(s, QStringLiteral("SELECT \"unique\" || group_concat(c.name) FROM "
-                                          "pragma_index_list('ROF2') l, pragma_index_info(l.name) c "
-                                          "WHERE l.name = 'ByPodvN'")),
-                 QStringLiteral("0PodvN"));
+        QCOMPARE(
+            Scalar(s, QStringLiteral("SELECT \"unique\" || group_concat(c.name) FROM "
+                                     "pragma_index_list('ROF2') l, pragma_index_info(l.name) c "
+                                     "WHERE l.name = 'ByPodvN'")),
+            QStringLiteral("0PodvN"));
         // The order of fields is the one every dataset exposes.
-        QCOMPARE(Scalar(s, QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('Podvs')")),
+        QCOMPARE(Scalar(s, QStringLiteral(
+                               "SELECT group_concat(name, ',') FROM pragma_table_info('Podvs')")),
                  QStringLiteral("Nomer,SensCnt,Comment"));
-        QCOMPARE(Scalar(s, QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('Sync')")),
+        QCOMPARE(Scalar(s, QStringLiteral(
+                               "SELECT group_concat(name, ',') FROM pragma_table_info('Sync')")),
                  QStringLiteral("SerN,TimeSync,TimeCorr"));
         QCOMPARE(Scalar(s, QStringLiteral("SELECT count(*) FROM pragma_table_info('ROF2')")),
                  QStringLiteral("29"));
@@ -122,17 +125,17 @@ private slots:
         QTest::addColumn<StoreOpenError>("error");
         QTest::addColumn<QString>("reasonPart");
         QTest::newRow("text file") << "text" << StoreOpenError::Foreign << "не является базой";
-        QTest::newRow("other program's database") << "other-db" << StoreOpenError::Foreign
-                                                  << "не является базой";
-        QTest::newRow("other application id") << "other-id" << StoreOpenError::Foreign
-                                              << "не является базой";
+        QTest::newRow("other program's database")
+            << "other-db" << StoreOpenError::Foreign << "не является базой";
+        QTest::newRow("other application id")
+            << "other-id" << StoreOpenError::Foreign << "не является базой";
         QTest::newRow("newer schema") << "newer" << StoreOpenError::Newer << "более новой версией";
-        QTest::newRow("ours, table missing") << "no-table" << StoreOpenError::Damaged
-                                             << "нет таблицы Podvs";
+        QTest::newRow("ours, table missing")
+            << "no-table" << StoreOpenError::Damaged << "нет таблицы Podvs";
         QTest::newRow("ours, no version") << "no-version" << StoreOpenError::Damaged << "повреждён";
         QTest::newRow("damaged pages") << "garbled" << StoreOpenError::Damaged << "повреждён";
-        QTest::newRow("a folder in its place") << "folder" << StoreOpenError::Foreign
-                                               << "не является файлом";
+        QTest::newRow("a folder in its place")
+            << "folder" << StoreOpenError::Foreign << "не является файлом";
     }
 
     void refusesFilesItDoesNotOwn() {
@@ -197,11 +200,17 @@ private slots:
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("env");
         QTest::addColumn<QString>("expected");
-        const QString def = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                                .filePath(QStringLiteral("rof2-service"));
-        QTest::newRow("option wins") << "/srv/opt" << "/srv/env" << "/srv/opt";
-        QTest::newRow("environment next") << "" << "/srv/env" << "/srv/env";
-        QTest::newRow("per-user folder last") << "" << "" << def;
+        const QString def =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                .filePath(QStringLiteral("rof2-service"));
+        QTest::newRow("option wins") << "/srv/opt"
+                                     << "/srv/env"
+                                     << "/srv/opt";
+        QTest::newRow("environment next") << ""
+                                          << "/srv/env"
+                                          << "/srv/env";
+        QTest::newRow("per-user folder last") << ""
+                                              << "" << def;
     }
 
     void dataFolderResolution() {
@@ -248,8 +257,8 @@ private slots:
             return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         };
         const QString refused = runChild();
-        QVERIFY2(refused.startsWith(QStringLiteral("REFUSED %1 ")
-                                        .arg(static_cast<int>(StoreOpenError::Busy))),
+        QVERIFY2(refused.startsWith(
+                     QStringLiteral("REFUSED %1 ").arg(static_cast<int>(StoreOpenError::Busy))),
                  qPrintable(refused));
         QVERIFY2(refused.contains(QStringLiteral("занят другой программой")), qPrintable(refused));
         // The holder goes on working while refused.
@@ -273,8 +282,12 @@ private slots:
         const QString num = QStringLiteral("Номер подвески ");
         const QString cnt = QStringLiteral("Количество датчиков ");
         const auto V = ViolationKind::Other;
-        QTest::newRow("lowest") << O(1) << O(1) << 0 << true << V << "" << "" << "";
-        QTest::newRow("highest") << O(255) << O(24) << 128 << true << V << "" << "" << "";
+        QTest::newRow("lowest") << O(1) << O(1) << 0 << true << V << ""
+                                << ""
+                                << "";
+        QTest::newRow("highest") << O(255) << O(24) << 128 << true << V << ""
+                                 << ""
+                                 << "";
         QTest::newRow("number 0") << O(0) << O(5) << 0 << false << ViolationKind::BelowMinimum
                                   << "Nomer" << num << num + "не должен быть меньше 1!" + fix;
         QTest::newRow("number 256") << O(256) << O(5) << 0 << false << ViolationKind::AboveMaximum
@@ -288,13 +301,14 @@ private slots:
                                    << "SensCnt" << cnt << cnt + "не должно быть меньше 1!" + fix;
         QTest::newRow("30 sensors") << O(9) << O(30) << 0 << false << ViolationKind::AboveMaximum
                                     << "SensCnt" << cnt << cnt + "не должно быть больше 24!" + fix;
-        QTest::newRow("no sensor count") << O(9) << O() << 0 << false << ViolationKind::MissingValue
-                                         << "SensCnt" << cnt << cnt + "должно иметь значение!" + give;
+        QTest::newRow("no sensor count")
+            << O(9) << O() << 0 << false << ViolationKind::MissingValue << "SensCnt" << cnt
+            << cnt + "должно иметь значение!" + give;
         // The description is no field of the messages: the store's text is shown unchanged.
         const QString longText = QStringLiteral("Поле Comment: значение больше допустимого.");
-        QTest::newRow("comment of 129") << O(9) << O(5) << 129 << false
-                                        << ViolationKind::AboveMaximum << "Comment" << longText
-                                        << longText;
+        QTest::newRow("comment of 129")
+            << O(9) << O(5) << 129 << false << ViolationKind::AboveMaximum << "Comment" << longText
+            << longText;
     }
 
     void suspensionRules() {
@@ -384,10 +398,11 @@ private slots:
         Rof2Store s;
         QVERIFY(s.Open(tmp.path()));
         // Inserted out of order across a year, a month and a day boundary.
-        const QList<QPair<DeviceDateTime, uint32_t>> rows = {
-            {{2010, 1, 1, 0, 0, 0, 0}, 5}, {{2009, 12, 31, 23, 59, 59, 0}, 9},
-            {{2010, 1, 1, 0, 0, 0, 0}, 3}, {{2010, 10, 2, 9, 5, 1, 0}, 1},
-            {{2010, 2, 1, 10, 0, 0, 0}, 2}};
+        const QList<QPair<DeviceDateTime, uint32_t>> rows = {{{2010, 1, 1, 0, 0, 0, 0}, 5},
+                                                             {{2009, 12, 31, 23, 59, 59, 0}, 9},
+                                                             {{2010, 1, 1, 0, 0, 0, 0}, 3},
+                                                             {{2010, 10, 2, 9, 5, 1, 0}, 1},
+                                                             {{2010, 2, 1, 10, 0, 0, 0}, 2}};
         for (const auto& [t, n] : rows) {
             RecordBlock r = Record(1, 0, n);
             r.dateTime = t;
@@ -499,8 +514,8 @@ private slots:
                              << ViolationKind::BelowMinimum << "SensCnt";
         QTest::newRow("type") << "CHECK constraint failed: Nomer_type" << true
                               << ViolationKind::Other << "Nomer";
-        QTest::newRow("unnamed") << "CHECK constraint failed: x > 0" << true
-                                 << ViolationKind::Other << "";
+        QTest::newRow("unnamed") << "CHECK constraint failed: x > 0" << true << ViolationKind::Other
+                                 << "";
         QTest::newRow("not null") << "NOT NULL constraint failed: Podvs.Nomer" << true
                                   << ViolationKind::MissingValue << "Nomer";
         QTest::newRow("two-field key") << "UNIQUE constraint failed: ROF2.DateTime, ROF2.RecN"
