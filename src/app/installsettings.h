@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace rof2 {
 
@@ -11,21 +12,23 @@ namespace rof2 {
 //   ServiceAccessCode=...
 //   TablePassword=...
 //
-// at $ROF2_INSTALL_CONFIG when that is set, else /etc/rof2-service/install.ini. A missing file
-// or key gives the delivered value. An empty ServiceAccessCode switches service mode off.
-// Neither value may ever be logged or shown.
+// at $ROF2_INSTALL_CONFIG when that is set, else the first that exists of
+// /etc/rof2-service/install.ini, install.ini beside the program and
+// ../share/rof2-service/install.ini beside it (packaging/install.ini is the delivered file).
+// The program carries no value of its own: without a file, service mode cannot be entered.
+// An empty ServiceAccessCode switches service mode off. Neither value may ever be logged or shown.
 class InstallSettings {
 public:
     static constexpr const char* kDefaultPath = "/etc/rof2-service/install.ini";
     static constexpr const char* kPathVariable = "ROF2_INSTALL_CONFIG";
 
-    // The delivered values.
-    InstallSettings();
+    InstallSettings() = default;
 
-    // The file this installation uses.
+    // The file this installation uses (the default path when none of them exists).
     static QString configPath();
-    // Reads configPath(). Never fails: what cannot be read keeps the delivered value, and
-    // problem() then says what went wrong (without any value).
+    static QStringList searchPaths();
+    // Reads configPath(). Never fails: what cannot be read stays empty, and problem() then
+    // says what went wrong (without any value).
     static InstallSettings load();
     static InstallSettings load(const QString& path);
 

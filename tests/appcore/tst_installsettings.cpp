@@ -23,12 +23,23 @@ class TestInstallSettings : public QObject {
     Q_OBJECT
 
 private slots:
-    void missingFileGivesDeliveredValues() {
+    void missingFileLeavesServiceModeClosed() {
         QTemporaryDir dir;
         const InstallSettings settings = InstallSettings::load(dir.filePath("none.ini"));
+        QVERIFY(settings.serviceAccessCode().isEmpty());
+        QVERIFY(settings.tablePassword().isEmpty());
+        QVERIFY(!settings.problem().isEmpty());
+        // No code: no argument at all can open service mode.
+        for (const QStringList& args : {QStringList{""}, QStringList{"вертюн"}})
+            QVERIFY(!rof2::CommandLine::parse(args, settings.serviceAccessCode()).serviceMode);
+    }
+
+    void deliveredFileHoldsTheDeliveredValues() {
+        const InstallSettings settings =
+            InstallSettings::load(QStringLiteral(ROF2_SOURCE_DIR "/packaging/install.ini"));
+        QVERIFY(settings.problem().isEmpty());
         QCOMPARE(settings.serviceAccessCode(), QString("вертюн"));
         QCOMPARE(settings.tablePassword(), QString("mbqgwtzen581946"));
-        QVERIFY(settings.problem().isEmpty());
     }
 
     void fileOverridesEachValue_data() {
@@ -40,11 +51,10 @@ private slots:
             << "сервис"
             << "p4ss";
         QTest::newRow("code only") << QByteArray("[Install]\nServiceAccessCode=abc\n") << "abc"
-                                   << "mbqgwtzen581946";
-        QTest::newRow("password only") << QByteArray("[install]\ntablepassword=x\n") << "вертюн"
-                                       << "x";
+                                   << "";
+        QTest::newRow("password only") << QByteArray("[install]\ntablepassword=x\n") << "" << "x";
         QTest::newRow("code switched off") << QByteArray("[Install]\nServiceAccessCode=\n") << ""
-                                           << "mbqgwtzen581946";
+                                           << "";
     }
     void fileOverridesEachValue() {
         QFETCH(QByteArray, contents);
@@ -82,7 +92,9 @@ private slots:
         }
         QCOMPARE(configPath, path);
         QCOMPARE(code, QString("env"));
-        QCOMPARE(defaultPath, QString("/etc/rof2-service/install.ini"));
+        QVERIFY(InstallSettings::searchPaths().startsWith("/etc/rof2-service/install.ini"));
+        QCOMPARE(InstallSettings::searchPaths().size(), 3);
+        QVERIFY(!defaultPath.isEmpty());
     }
 
     void unreadableFileSaysSoWithoutValues() {
@@ -90,10 +102,8 @@ private slots:
         const QString path = dir.filePath("install.ini");
         QVERIFY(QDir(dir.path()).mkdir("install.ini")); // exists, cannot be read as a file
         const InstallSettings settings = InstallSettings::load(path);
-        QCOMPARE(settings.serviceAccessCode(), QString("вертюн"));
+        QVERIFY(settings.serviceAccessCode().isEmpty());
         QVERIFY(settings.problem().contains(QDir::toNativeSeparators(path)));
-        QVERIFY(!settings.problem().contains(settings.serviceAccessCode()));
-        QVERIFY(!settings.problem().contains(settings.tablePassword()));
     }
 };
 
