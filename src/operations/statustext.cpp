@@ -20,10 +20,12 @@ std::optional<QString> ResultText(ResultCode code) {
 }
 
 QString ConnectedCaption(const QString& productName, const QString& serialNumber) {
-    return kProgramTitle + QStringLiteral(" - подключен ") + productName + QStringLiteral(", с/н ") +
-           serialNumber;
+    return kProgramTitle + QStringLiteral(" - подключен ") + productName +
+           QStringLiteral(", с/н ") + serialNumber;
 }
 
-QString DisconnectedCaption() { return kProgramTitle + QStringLiteral(" - нет подключения"); }
+QString DisconnectedCaption() {
+    return kProgramTitle + QStringLiteral(" - нет подключения");
+}
 
 } // namespace rof2

@@ -1,0 +1,43 @@
+#include "app/dialogservice.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace rof2 {
+
+namespace {
+// Message texts break lines with a carriage return alone; Qt wants "\n".
+QString ForScreen(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+} // namespace
+
+QString ErrorBoxText(const QString& text) {
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
+}
+
+void WidgetDialogService::Message(const QString& caption, const QString& text, Icon icon) {
+    QMessageBox::Icon i = QMessageBox::Information;
+    if (icon == Icon::Warning)
+        i = QMessageBox::Warning;
+    else if (icon == Icon::Error)
+        i = QMessageBox::Critical;
+    QMessageBox box(i, caption, ForScreen(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+bool WidgetDialogService::Question(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, ForScreen(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void WidgetDialogService::Beep() {
+    QApplication::beep();
+}
+
+} // namespace rof2

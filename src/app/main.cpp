@@ -1,0 +1,120 @@
+// The program: command line, one instance per user, the main window.
+#include "app/commandline.h"
+#include "app/dialogservice.h"
+#include "app/installsettings.h"
+#include "app/signalbridge.h"
+#include "app/singleinstance.h"
+#include "app/tfmain.h"
+#include "database/rof2store.h"
+#include "device/libusbbackend.h"
+#include "device/usbwatcher.h"
+#include "operations/statustext.h"
+#include "simulator/loggermodel.h"
+#include "simulator/memoryimage.h"
+#include "simulator/simulatedbackend.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+using namespace rof2;
+
+int main(int argc, char** argv) {
+    const InstallSettings install = InstallSettings::load();
+    const CommandLine cmd =
+        CommandLine::parse(CommandLine::fromArgv(argc, argv), install.serviceAccessCode());
+    if (!cmd.ok()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(cmd.error));
+        return 2;
+    }
+    if (cmd.help) {
+        std::fputs(qUtf8Printable(CommandLine::usage(QStringLiteral("rof2-service"))), stdout);
+        return 0;
+    }
+    if (cmd.version) {
+        std::printf("rof2-service %s\n", ROF2_VERSION);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("rof2-service"));
+    QApplication::setApplicationDisplayName(kProgramTitle);
+
+    // A second start only brings the running window forward: no settings,
+    // database or device are touched here.
+    SingleInstance instance;
+    switch (instance.start()) {
+    case SingleInstance::Result::FirstInstance:
+        break;
+    case SingleInstance::Result::AlreadyRunning:
+        QApplication::beep();
+        return 0;
+    case SingleInstance::Result::LockFailed:
+        std::fprintf(stderr, "rof2-service: %s\n", qUtf8Printable(instance.errorString()));
+        QApplication::beep();
+        return 1;
+    }
+
+    WidgetDialogService dialogs;
+    TFMainContext ctx;
+    ctx.commandLine = cmd;
+    ctx.dataDir = Rof2Store::ResolveDataDir(cmd.dataDir);
+    ctx.dialogs = &dialogs;
+
+    std::unique_ptr<UsbBackend> backend;
+    sim::LoggerModel model;
+    sim::SimulatedBackend* simulator = nullptr;
+    if (cmd.simulate) {
+        // A logger with a realistic memory, plugged in from the start.
+        sim::ImageOptions image;
+        image.end = QDateTime::currentDateTime().addSecs(-600);
+        sim::GenerateImage(model, image);
+        auto b = std::make_unique<sim::SimulatedBackend>();
+        sim::SimulatedDeviceInfo info;
+        info.model = &model;
+        ctx.simulatedDevice = b->AddDevice(info);
+        simulator = b.get();
+        ctx.simulator = simulator;
+        backend = std::move(b);
+    } else {
+        backend = std::make_unique<LibUsbBackend>();
+    }
+    ctx.backend = backend.get();
+
+    TFMain window(ctx);
+    dialogs.SetParent(&window);
+    if (!window.FormCreate())
+        return 1;
+
+    std::unique_ptr<TComponentUSB> watcher;
+    if (!cmd.simulate) {
+        watcher = std::make_unique<TComponentUSB>();
+        QObject::connect(watcher.get(), &TComponentUSB::OnUSBArrival, &window,
+                         [&window] { window.OnUsbEvent(kEventArrival); });
+        QObject::connect(watcher.get(), &TComponentUSB::OnUSBRemove, &window,
+                         [&window] { window.OnUsbEvent(kEventRemoveComplete); });
+    }
+
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+        if (window.isMinimized())
+            window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+
+    SignalBridge termination;
+    QObject::connect(&termination, &SignalBridge::TerminationRequested, &window, [&window] {
+        window.RequestClose();
+        // A modal box may be open: leave its loop too once the window has closed.
+        if (window.IsClosed())
+            QCoreApplication::exit(0);
+    });
+
+    window.ShowAsLoaded();
+    const int rc = app.exec();
+    // Whatever ended the loop, shutdown runs once.
+    window.FormClose();
+    return rc;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// A read-only text pane with both scroll bars and no word wrap that the device
+// link writes into: the connection log, the descriptor pane and the log pane.
+#include "device/textsink.h"
+
+#include <QPlainTextEdit>
+
+#include <functional>
+
+namespace rof2 {
+
+class TextPane : public QPlainTextEdit, public TextSink {
+    Q_OBJECT
+public:
+    explicit TextPane(QWidget* parent = nullptr);
+    void AppendLine(const QString& line) override;
+    void Clear() override { clear(); }
+
+    // When set, a press while the right button is down empties the pane and
+    // then calls this (the log pane restarts the exchange numbering).
+    std::function<void()> OnRightClear;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+} // namespace rof2

@@ -1,0 +1,435 @@
+#include "app/tfmain.h"
+
+#include "app/cngauge.h"
+#include "app/icons.h"
+#include "app/menuitemhint.h"
+#include "app/servicetab.h"
+#include "app/textpane.h"
+#include "app/tfprogress.h"
+#include "operations/statustext.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSqlQueryModel>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace rof2 {
+
+namespace {
+constexpr int kBatteryWidth = 80;
+constexpr int kBatteryHeight = 24;
+constexpr int kBatteryTop = 12;
+constexpr int kTerminalTop = 18;
+constexpr int kToolBarHeight = 48;
+const std::array<int, 4> kPanelWidths = {150, 150, 200, 150};
+
+// Hints keep their line breaks as the program writes them ("\r\n" or "\r");
+// the tool tip on screen wants "\n".
+QString ForScreen(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+} // namespace
+
+TFMain::TFMain(const TFMainContext& context) : QMainWindow(nullptr), ctx_(context) {
+    setObjectName(QStringLiteral("FMain"));
+    setWindowTitle(kProgramTitle);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    setFont(f);
+    setMinimumSize(Settings::kMinWidth, Settings::kMinHeight);
+    move(274, 240);
+    resize(Settings::kMinWidth, Settings::kMinHeight);
+
+    link_.SetBackend(ctx_.backend);
+    link_.Now = ctx_.now;
+    link_.ShowError = [this](const QString& text) {
+        ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(text), DialogService::Icon::Error);
+    };
+
+    BuildActions();
+    BuildMenuAndToolBar();
+    BuildTabs();
+    BuildStatusBar();
+    BuildBattery();
+
+    tmrTUC.setInterval(2000);
+    tmrAccum.setInterval(50);
+    tmr1.setInterval(3000);
+    connect(&tmrTUC, &QTimer::timeout, this, &TFMain::actTUCReadExecute);
+    connect(&tmrAccum, &QTimer::timeout, this, &TFMain::tmrAccumTimer);
+    connect(&tmr1, &QTimer::timeout, this, &TFMain::tmr1Timer);
+}
+
+TFMain::~TFMain() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+    link_.OnConnect = nullptr;
+    link_.OnDisconnect = nullptr;
+}
+
+void TFMain::SetHint(QObject* o, const QString& hint) {
+    o->setProperty("hint", hint);
+    if (auto* a = qobject_cast<QAction*>(o))
+        a->setToolTip(ForScreen(hint));
+    else if (auto* w = qobject_cast<QWidget*>(o))
+        w->setToolTip(ForScreen(hint));
+}
+
+QString TFMain::HintOf(const QObject* o) {
+    return o ? o->property("hint").toString() : QString();
+}
+
+void TFMain::BuildActions() {
+    auto make = [this](const char* name, const QString& caption, const QString& hint, int image,
+                       bool enabled, bool visible) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        if (image >= 0)
+            a->setIcon(ActionIcon(image));
+        SetHint(a, hint);
+        a->setEnabled(enabled);
+        a->setVisible(visible);
+        a->setIconVisibleInMenu(true);
+        return a;
+    };
+    actRecRead = make("actRecRead", QStringLiteral("Чтение записей"),
+                      QStringLiteral("Чтение записей из РОФ-2"), kImgRecRead, false, true);
+    actTimeSynchr = make("actTimeSynchr", QStringLiteral("Синхронизация"),
+                         QStringLiteral("Синхронизация времени РОФ-2 с компьютером"),
+                         kImgTimeSynchr, false, true);
+    actClearDB = make("actClearDB", QStringLiteral("Очистка БД"),
+                      QStringLiteral("Полная очистка базы данных"), kImgClearDB, false, true);
+    actClearDev = make("actClearDev", QStringLiteral("Очистка РОФ-2"),
+                       QStringLiteral("Очистка памяти РОФ-2"), kImgClearDev, false, true);
+    actPrint = make("actPrint", QStringLiteral("Печать"),
+                    QStringLiteral("Печать суточного отчета.\r\n"
+                                   "Возможна при активном фильтре по дате\r\n"
+                                   "и неактивном - по номеру подвески."),
+                    kImgPrint, false, true);
+    actTimeRead = make("actTimeRead", QStringLiteral("Чтение времени"), QString(), -1, false, true);
+    actCorrWrite =
+        make("actCorrWrite", QStringLiteral("Запись поправки"), QString(), -1, false, true);
+    actExcel = make("actExcel", QStringLiteral("Экспорт в Excel"),
+                    QStringLiteral("Экспорт в Excel"), kImgExcel, false, false);
+    actExit = make("actExit", QStringLiteral("Выход"), QStringLiteral("Выход из программы"),
+                   kImgExit, true, true);
+    actTUCRead = make("actTUCRead", QStringLiteral("Чтение параметров"), QString(), -1, true, true);
+    actCalc = make("actCalc", QStringLiteral("Экспорт в Calc"), QStringLiteral("Экспорт в Calc"),
+                   kImgCalc, false, false);
+
+    connect(actRecRead, &QAction::triggered, this, &TFMain::actRecReadExecute);
+    connect(actTimeSynchr, &QAction::triggered, this, &TFMain::actTimeSynchrExecute);
+    connect(actTimeRead, &QAction::triggered, this, &TFMain::actTimeReadExecute);
+    connect(actTUCRead, &QAction::triggered, this, &TFMain::actTUCReadExecute);
+    connect(actExit, &QAction::triggered, this, &QWidget::close);
+}
+
+void TFMain::BuildMenuAndToolBar() {
+    QMenuBar* mm = menuBar();
+    mm->setObjectName(QStringLiteral("MM"));
+    mmiFile = mm->addMenu(QStringLiteral("&Файл"));
+    mmiFile->setObjectName(QStringLiteral("mmiFile"));
+    mmiFile->addAction(actPrint);
+    mmiFile->addAction(actExcel);
+    mmiFile->addAction(actCalc); // pmiCalc
+    mmiFile->addAction(actExit);
+    mmiROF = mm->addMenu(QStringLiteral("&РОФ-2"));
+    mmiROF->setObjectName(QStringLiteral("mmiROF"));
+    mmiROF->addAction(actTimeSynchr);
+    mmiROF->addAction(actRecRead);
+    mmiROF->addAction(actClearDev);
+    mmiROF->menuAction()->setEnabled(false);
+    for (QMenu* m : {mmiFile, mmiROF}) {
+        m->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
+        connect(m, &QMenu::hovered, this, &TFMain::OnMenuHovered);
+        connect(m, &QMenu::aboutToHide, this, [this] { OnMenuHovered(nullptr); });
+    }
+    connect(mm, &QMenuBar::hovered, this, &TFMain::OnMenuHovered);
+
+    tlb1 = new QToolBar(this);
+    tlb1->setObjectName(QStringLiteral("tlb1"));
+    tlb1->setMovable(false);
+    tlb1->setFloatable(false);
+    tlb1->setIconSize(QSize(32, 32));
+    tlb1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tlb1->setFixedHeight(kToolBarHeight);
+    tlb1->setContextMenuPolicy(Qt::PreventContextMenu);
+    tlb1->setStyleSheet(QStringLiteral("QToolBar#tlb1 { border-top: 1px solid palette(light);"
+                                       " border-bottom: 1px solid palette(mid); spacing: 0px; }"
+                                       "QToolBar#tlb1 QToolButton { width: 35px; height: 34px; }"
+                                       "QToolBar#tlb1::separator { width: 8px; }"));
+    auto button = [this](QAction* a, const char* name) {
+        tlb1->addAction(a);
+        if (QWidget* w = tlb1->widgetForAction(a)) {
+            w->setObjectName(QLatin1String(name));
+            w->setFixedSize(39, 38);
+        }
+    };
+    button(actRecRead, "tbtnRecRead");
+    button(actTimeSynchr, "tbtnTimeSynchr");
+    button(actClearDev, "tbtnClearDev");
+    tlb1->addSeparator();
+    button(actClearDB, "tbtnClearDB");
+    button(actExcel, "tbtnExcel");
+    button(actCalc, "tbtnCalc");
+    button(actPrint, "tbtnPrint");
+    tlb1->addSeparator();
+    button(actExit, "tbtnExit");
+    addToolBar(Qt::TopToolBarArea, tlb1);
+}
+
+void TFMain::BuildTabs() {
+    auto* central = new QWidget(this);
+    auto* lay = new QVBoxLayout(central);
+    lay->setContentsMargins(0, 4, 0, 0); // the pages start 4 pixels below the tool bar
+    PC1 = new QTabWidget(central);
+    PC1->setObjectName(QStringLiteral("PC1"));
+    PC1->setDocumentMode(true);
+    PC1->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { border: 1px solid palette(mid); border-radius: 2px; padding: 3px 10px;"
+        " margin: 1px 2px 2px 2px; background: palette(button); }"
+        "QTabBar::tab:selected { background: palette(base); border-color: palette(dark); }"));
+    lay->addWidget(PC1);
+    setCentralWidget(central);
+
+    auto page = [this](const char* name, const QString& caption) {
+        auto* w = new QWidget;
+        w->setObjectName(QLatin1String(name));
+        PC1->addTab(w, caption);
+        return w;
+    };
+    tsRecords = page("tsRecords", QStringLiteral("&Записи"));
+    tsGraph = page("tsGraph", QStringLiteral("График"));
+    tsTime = page("tsTime", QStringLiteral("Время"));
+    tsPodvs = page("tsPodvs", QStringLiteral("Подвески"));
+    tsOptions = page("tsOptions", QStringLiteral("Настройки"));
+    tsAdvanced = new ServiceTab;
+    tsAdvanced->setObjectName(QStringLiteral("tsAdvanced"));
+    PC1->addTab(tsAdvanced, QStringLiteral("* Д С П *"));
+    PC1->setTabVisible(PC1->indexOf(tsAdvanced), false);
+
+    // Records: the grid; the records view with its filters fills this page out.
+    auto* rl = new QVBoxLayout(tsRecords);
+    rl->setContentsMargins(2, 2, 2, 2);
+    dbg3 = new QTableView(tsRecords);
+    dbg3->setObjectName(QStringLiteral("dbg3"));
+    dbg3->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbg3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbg3->verticalHeader()->setDefaultSectionSize(18);
+    dbg3->verticalHeader()->hide();
+    dbg3->horizontalHeader()->setDefaultSectionSize(44);
+    rl->addWidget(dbg3);
+
+    // Options: the switches that the connection handling and the hints read.
+    auto* ol = new QVBoxLayout(tsOptions);
+    cbAutoRead = new QCheckBox(QStringLiteral("Автоматическое считывание данных"), tsOptions);
+    cbAutoRead->setObjectName(QStringLiteral("cbAutoRead"));
+    SetHint(
+        cbAutoRead,
+        QStringLiteral("Автоматическое считывание замеров температуры из РОФ-2 при подключении."));
+    cbAutoSync = new QCheckBox(QStringLiteral("Автоматическая синхронизация времени"), tsOptions);
+    cbAutoSync->setObjectName(QStringLiteral("cbAutoSync"));
+    SetHint(cbAutoSync,
+            QStringLiteral(
+                "Автоматическая синхронизация времени РОФ-2 с компьютером при подключении."));
+    CBHints = new QCheckBox(QStringLiteral("Подсказки"), tsOptions);
+    CBHints->setObjectName(QStringLiteral("CBHints"));
+    for (QCheckBox* c : {cbAutoRead, cbAutoSync, CBHints}) {
+        c->setChecked(true);
+        ol->addWidget(c);
+        connect(c, &QCheckBox::clicked, this, &TFMain::CBHintsClick);
+    }
+    ol->addStretch(1);
+
+    connect(tsAdvanced, &ServiceTab::SimulatorPlugToggled, this, &TFMain::ToggleSimulatorPlug);
+    connect(tsAdvanced->seTxTimeout, &QSpinBox::valueChanged, this,
+            [this](int v) { link_.TxTimeoutMs = static_cast<uint32_t>(v); });
+    connect(tsAdvanced->seRcTimeout, &QSpinBox::valueChanged, this,
+            [this](int v) { link_.RcTimeoutMs = static_cast<uint32_t>(v); });
+    // A right-button press empties the log and the next exchange is numbered 1.
+    tsAdvanced->RE3->OnRightClear = [this] { link_.ExchangeCounter = 0; };
+}
+
+TextPane* TFMain::RE3() const {
+    return tsAdvanced->RE3;
+}
+
+void TFMain::BuildStatusBar() {
+    QStatusBar* sb = statusBar();
+    sb->setObjectName(QStringLiteral("SB"));
+    sb->setFixedHeight(23);
+    sb->setSizeGripEnabled(true);
+    sb->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
+    for (size_t i = 0; i < SB.size(); ++i) {
+        auto* l = new QLabel(sb);
+        l->setObjectName(QStringLiteral("SBPanel%1").arg(i));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setFixedWidth(kPanelWidths[i]);
+        l->setContentsMargins(2, 0, 2, 0);
+        sb->addWidget(l);
+        SB[i] = l;
+    }
+}
+
+QString TFMain::PanelText(int panel) const {
+    return SB.at(static_cast<size_t>(panel))->text();
+}
+
+void TFMain::BuildBattery() {
+    pnlAccum = new QFrame(tlb1);
+    pnlAccum->setObjectName(QStringLiteral("pnlAccum"));
+    pnlAccum->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlAccum->setLineWidth(1);
+    pnlAccum->setFixedSize(kBatteryWidth, kBatteryHeight);
+    pbCharge = new TCnGauge(pnlAccum);
+    pbCharge->setObjectName(QStringLiteral("pbCharge"));
+    pbCharge->SetFill(QColor(0, 255, 0)); // lime
+    pbAccum = new TCnGauge(pnlAccum);
+    pbAccum->setObjectName(QStringLiteral("pbAccum"));
+    pbAccum->SetFill(Qt::red, Qt::yellow);
+    connect(pbAccum, &TCnGauge::Resized, this, &TFMain::pbAccumResize);
+    pbCharge->hide();
+    pbAccum->hide();
+    LayoutBattery(40);
+
+    pnlAcc = new QFrame(tlb1);
+    pnlAcc->setObjectName(QStringLiteral("pnlAcc"));
+    pnlAcc->setFixedSize(6, 12);
+    pnlAcc->setAutoFillBackground(true);
+    QPalette p = pnlAcc->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Dark)); // button-shadow colour
+    pnlAcc->setPalette(p);
+    SetHint(pnlAccum, kBatteryUnknownHint);
+    SetHint(pnlAcc, kBatteryUnknownHint);
+    pnlAccum->raise();
+    pnlAcc->raise();
+}
+
+// The charge bar takes `chargeWidth` pixels from the left of the body (none when
+// the voltage is under empty); the charging gauge fills the rest.
+void TFMain::LayoutBattery(int chargeWidth) {
+    const QRect c = pnlAccum->contentsRect();
+    const int w = std::clamp(chargeWidth, 0, c.width());
+    pbCharge->setGeometry(c.left(), c.top(), w, c.height());
+    pbAccum->setGeometry(c.left() + w, c.top(), c.width() - w, c.height());
+}
+
+void TFMain::pbAccumResize() {
+    pbAccum->SetMaxValue(pbAccum->width());
+}
+
+void TFMain::FormResize() {
+    const int cw = width();
+    const int left = cw - pnlAccum->width() - 16;
+    pnlAccum->move(left, kBatteryTop);
+    pnlAcc->move(left + pnlAccum->width() - 1, kTerminalTop);
+    pnlAccum->raise();
+    pnlAcc->raise();
+    if (PC1->isTabVisible(PC1->indexOf(tsAdvanced)))
+        tsAdvanced->Relayout();
+    RememberBounds();
+}
+
+void TFMain::RememberBounds() {
+    if (!settings_ || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        return;
+    settings_->setNormalBounds(x(), y(), width(), height());
+}
+
+void TFMain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TFMain::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange)
+        RememberBounds();
+}
+
+void TFMain::closeEvent(QCloseEvent* e) {
+    if (busy_ > 0) {
+        // Closing the store under a running import would lose its rows.
+        closePending_ = true;
+        e->ignore();
+        return;
+    }
+    if (created_)
+        FormClose();
+    e->accept();
+}
+
+void TFMain::RequestClose() {
+    close();
+}
+
+void TFMain::CBHintsClick() {
+    hintsOn_ = CBHints->isChecked();
+    if (!hintsOn_) {
+        QToolTip::hideText();
+        if (MenuItemHint)
+            MenuItemHint->DoActivateHint(nullptr);
+    }
+}
+
+void TFMain::OnMenuHovered(QAction* item) {
+    if (!hintsOn_ || !MenuItemHint)
+        return;
+    MenuItemHint->DoActivateHint(item);
+}
+
+bool TFMain::eventFilter(QObject* watched, QEvent* e) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (e->type() == QEvent::ToolTip && w && w->window() == this) {
+        if (!hintsOn_) {
+            QToolTip::hideText();
+            return true;
+        }
+        // Shown here so that the program's hint hiding time applies.
+        auto* he = static_cast<QHelpEvent*>(e);
+        if (!w->toolTip().isEmpty()) {
+            QToolTip::showText(he->globalPos(), w->toolTip(), w, QRect(), hintHidePause_);
+            return true;
+        }
+        return false;
+    }
+    if (serviceMode_ && dbg3 && watched == dbg3->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->buttons() == Qt::RightButton && me->modifiers() == Qt::ControlModifier)
+                tmr1.start();
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            tmr1.stop();
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TFMain::tmr1Timer() {
+    tmr1.stop();
+    tsAdvanced->grLog->show();
+    FormResize();
+    tsAdvanced->Relayout();
+    ctx_.dialogs->Beep();
+}
+
+void TFMain::tsRecordsShow() {
+    if (!recordsModel_ || !store_.IsOpen())
+        return;
+    recordsModel_->setQuery(QStringLiteral("SELECT * FROM ROF2 ORDER BY DateTime, RecN"),
+                            store_.Database());
+    while (recordsModel_->canFetchMore())
+        recordsModel_->fetchMore();
+    dbg3->resizeColumnToContents(0);
+}
+
+} // namespace rof2

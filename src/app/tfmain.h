@@ -1,0 +1,199 @@
+#pragma once
+// The main window: start-up and shutdown, the layout of tool bar, menu, tabs
+// and status bar, the connection state and battery indicator, the record
+// import with its progress window, the hints and the service tab.
+#include "app/commandline.h"
+#include "app/dialogservice.h"
+#include "app/settings.h"
+#include "app/tfprogress.h"
+#include "database/rof2store.h"
+#include "device/usblink.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QSqlQueryModel;
+
+namespace rof2 {
+
+namespace sim {
+class SimulatedBackend;
+}
+
+class TCnGauge;
+class TMenuItemHint;
+class ServiceTab;
+class TextPane;
+
+// What the window is started with; tests put their own clock, boxes and backend here.
+struct TFMainContext {
+    CommandLine commandLine;
+    QString dataDir;                  // where ROF2.ini and the database live
+    UsbBackend* backend = nullptr;    // not owned
+    DialogService* dialogs = nullptr; // not owned; must be set
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // --simulate: the demo logger, which the service tab can unplug and plug back.
+    sim::SimulatedBackend* simulator = nullptr;
+    int simulatedDevice = -1;
+};
+
+class TFMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFMain(const TFMainContext& context);
+    ~TFMain() override;
+
+    // Start-up. False when it ended the program (its box has been shown then);
+    // the window must not be shown and the settings are not saved.
+    bool FormCreate();
+    // Shows the window in the state loaded from the settings.
+    void ShowAsLoaded();
+    // Shutdown: tables closed, settings saved, USB closed; runs once.
+    void FormClose();
+    bool IsClosed() const { return closed_; }
+
+    // A close request from outside (SIGTERM, SIGINT): the same as actExit. When a
+    // device operation is running, the window closes as soon as it has ended.
+    void RequestClose();
+
+    // --- Device link and events ---
+    UsbLink& Link() { return link_; }
+    Rof2Store& Store() { return store_; }
+    // One device-change event from the watcher; re-checks the link once.
+    void OnUsbEvent(uint32_t event);
+    void UpdateConnectionState();
+
+    // --- Status bar ---
+    void ShowOperationStart(const QAction* action);
+    void ShowResult(ResultCode code);
+    QString PanelText(int panel) const;
+    void ShowRecordCount();
+
+    // --- Actions and their handlers ---
+    void actRecReadExecute();
+    void actTimeSynchrExecute();
+    void actTimeReadExecute();
+    void actTUCReadExecute();
+    void tmrAccumTimer();
+    void tmr1Timer();
+    void CBHintsClick();
+
+    // Resize rules of the window.
+    void FormResize();
+
+    bool ServiceMode() const { return serviceMode_; }
+    bool JustCleared = false;
+    int AccumStep = 0;
+    int ChargePercent = 0;
+
+    // The hook the clock synchronisation fills in: called when the logger has
+    // connected and the options ask for the automatic synchronisation.
+    std::function<void()> AutoSynchronise;
+
+    // Controls (names as the program's other parts know them).
+    QToolBar* tlb1;
+    QAction* actRecRead;
+    QAction* actTimeSynchr;
+    QAction* actClearDB;
+    QAction* actClearDev;
+    QAction* actPrint;
+    QAction* actTimeRead;
+    QAction* actCorrWrite;
+    QAction* actExcel;
+    QAction* actExit;
+    QAction* actTUCRead;
+    QAction* actCalc;
+    QMenu* mmiFile;
+    QMenu* mmiROF;
+    QTabWidget* PC1;
+    QWidget* tsRecords;
+    QWidget* tsGraph;
+    QWidget* tsTime;
+    QWidget* tsPodvs;
+    QWidget* tsOptions;
+    ServiceTab* tsAdvanced;
+    QTableView* dbg3; // the records grid
+    QCheckBox* cbAutoRead;
+    QCheckBox* cbAutoSync;
+    QCheckBox* CBHints;
+    QFrame* pnlAccum; // the battery's body
+    TCnGauge* pbCharge;
+    TCnGauge* pbAccum;
+    QFrame* pnlAcc; // the battery's terminal
+    QTimer tmrTUC;
+    QTimer tmrAccum;
+    QTimer tmr1; // the log-reveal gesture
+    TMenuItemHint* MenuItemHint = nullptr;
+    TextPane* RE3() const;
+    std::array<QLabel*, 4> SB{};
+
+    // The exact hint text of a control or action (line breaks as the program keeps them).
+    static QString HintOf(const QObject* o);
+    bool HintsOn() const { return hintsOn_; }
+    int HintHidePause() const { return hintHidePause_; }
+
+    // The progress window while an import runs (tests look at it).
+    TFProgress* Progress() const { return progress_; }
+    // Called after every progress step of the import (tests watch the gauge).
+    std::function<void(const TFProgress&)> OnProgressShown;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildActions();
+    void BuildMenuAndToolBar();
+    void BuildTabs();
+    void BuildStatusBar();
+    void BuildBattery();
+    void LoadSettings();
+    void SaveSettings();
+    void ApplyServiceMode();
+    void RememberBounds();
+    void LayoutBattery(int chargeWidth);
+    void pbAccumResize();
+    void ShowBatteryUnknown();
+    void SetHint(QObject* o, const QString& hint);
+    void tsRecordsShow();
+    void OnMenuHovered(QAction* item);
+    void ToggleSimulatorPlug();
+    void RunDeferredEvents();
+    bool BeginDeviceOperation();
+    void EndDeviceOperation();
+
+    TFMainContext ctx_;
+    UsbLink link_;
+    Rof2Store store_;
+    std::unique_ptr<Settings> settings_;
+    QSqlQueryModel* recordsModel_ = nullptr;
+    QPointer<TFProgress> progress_;
+    bool serviceMode_ = false;
+    bool created_ = false;
+    bool closed_ = false;
+    bool hintsOn_ = true;
+    int hintHidePause_ = 6000;
+    int loadedState_ = Settings::kStateNormal;
+    int busy_ = 0; // device operations running (connection handling, import)
+    bool importing_ = false;
+    bool closePending_ = false; // a close request waits for the operation to end
+    std::vector<uint32_t> deferredEvents_;
+};
+
+} // namespace rof2

@@ -1,0 +1,153 @@
+// Start-up and shutdown of the main window, and the settings it loads and saves.
+#include "app/menuitemhint.h"
+#include "app/servicetab.h"
+#include "app/textpane.h"
+#include "app/tfmain.h"
+#include "operations/statustext.h"
+#include "simulator/simulatedbackend.h"
+
+#include <QApplication>
+#include <QSqlQueryModel>
+
+namespace rof2 {
+
+using K = Settings::Key;
+
+bool TFMain::FormCreate() {
+    // 1. The link answers device events from now on.
+    link_.UsbEnabled = true;
+    // 2. The graph tab appears only while a suspension filter is on in service mode.
+    PC1->setTabVisible(PC1->indexOf(tsGraph), false);
+    // 3. The settings file lives in the data folder.
+    settings_ = std::make_unique<Settings>(ctx_.dataDir);
+    // 4. The records grid's column widths come with the records view.
+    // 5. Left out: the shared control folder comes with the folder-rights work.
+    // 6. The store needs no session; the table password belongs to the old engine.
+    // 7.
+    link_.ProductFilter = QStringLiteral("ROF");
+    link_.OnConnect = [this] { UpdateConnectionState(); };
+    link_.OnDisconnect = [this] { UpdateConnectionState(); };
+    // 8.
+    if (!store_.Open(ctx_.dataDir)) {
+        ctx_.dialogs->Message(kProgramTitle,
+                              QStringLiteral("База данных недоступна!\rПриложение будет закрыто."),
+                              DialogService::Icon::Error);
+        store_.Close();
+        return false;
+    }
+    recordsModel_ = new QSqlQueryModel(this);
+    dbg3->setModel(recordsModel_);
+    // 9. The application-wide hint hook (hints switch, hint hiding time, records grid).
+    qApp->installEventFilter(this);
+    // 10.
+    JustCleared = false;
+    // 11. - 12.
+    PC1->setCurrentWidget(tsRecords);
+    setWindowTitle(kProgramTitle);
+    // 13.
+    LoadSettings();
+    // 14. The Sync table's time formats come with the clock operations.
+    // 15.
+    serviceMode_ = ctx_.commandLine.serviceMode;
+    ApplyServiceMode();
+    // 16. The suspension lists and the date list come with the registry and the filters.
+    // 17. A logger already attached is opened here, and the automatic actions run.
+    if (serviceMode_) {
+        link_.UsbOpen(tsAdvanced->RE1, tsAdvanced->RE2, &tsAdvanced->tree);
+        tsAdvanced->ShowDeviceTree();
+    } else {
+        link_.UsbOpen(nullptr, nullptr, nullptr);
+    }
+    // 18. - 19. The colour table and the sensor columns come with the options and the view.
+    tsRecordsShow();
+    // 20. Created after the settings, so it takes the loaded hint hiding time.
+    MenuItemHint = new TMenuItemHint(this, hintHidePause_);
+    // 21. Spreadsheet export is detected once the export lands; until then it stays hidden.
+    actExcel->setVisible(false);
+    actCalc->setVisible(false);
+    // 22.
+    ShowRecordCount();
+    created_ = true;
+    return true;
+}
+
+void TFMain::ApplyServiceMode() {
+    PC1->setTabVisible(PC1->indexOf(tsAdvanced), serviceMode_);
+    if (serviceMode_) {
+        if (ctx_.simulator)
+            tsAdvanced->OfferSimulatorPlug(ctx_.simulator->IsPlugged(ctx_.simulatedDevice));
+    } else {
+        tsAdvanced->DestroyUsbInfo();
+    }
+    if (QWidget* b = tlb1->widgetForAction(actClearDB))
+        b->setVisible(serviceMode_);
+    actClearDB->setVisible(serviceMode_);
+    actClearDB->setEnabled(serviceMode_);
+}
+
+void TFMain::LoadSettings() {
+    Settings& s = *settings_;
+    s.load();
+    move(s.integer(K::Left), s.integer(K::Top));
+    resize(s.integer(K::Width), s.integer(K::Height));
+    loadedState_ = s.integer(K::State);
+    s.setNormalBounds(x(), y(), width(), height());
+    tsAdvanced->seTxTimeout->setValue(s.integer(K::TxTimeout));
+    tsAdvanced->seRcTimeout->setValue(s.integer(K::RcTimeout));
+    link_.TxTimeoutMs = static_cast<uint32_t>(tsAdvanced->seTxTimeout->value());
+    link_.RcTimeoutMs = static_cast<uint32_t>(tsAdvanced->seRcTimeout->value());
+    cbAutoSync->setChecked(s.boolean(K::AutoSynchr));
+    cbAutoRead->setChecked(s.boolean(K::AutoRead));
+    CBHints->setChecked(s.boolean(K::HintsEn));
+    hintHidePause_ = s.integer(K::HintHidePause);
+    // Loading a check box acts like the user's click: the hints switch takes effect.
+    CBHintsClick();
+}
+
+void TFMain::ShowAsLoaded() {
+    if (loadedState_ == Settings::kStateMaximised)
+        showMaximized();
+    else if (loadedState_ == Settings::kStateMinimised)
+        showMinimized();
+    else
+        show();
+}
+
+void TFMain::SaveSettings() {
+    Settings& s = *settings_;
+    // The bounds were kept up to date by the resize rules; the state is written
+    // as normal when minimised (the settings never hold 1).
+    int state = Settings::kStateNormal;
+    if (windowState() & Qt::WindowMaximized)
+        state = Settings::kStateMaximised;
+    s.setInteger(K::State, state);
+    s.setInteger(K::TxTimeout, tsAdvanced->seTxTimeout->value());
+    s.setInteger(K::RcTimeout, tsAdvanced->seRcTimeout->value());
+    s.setBoolean(K::AutoSynchr, cbAutoSync->isChecked());
+    s.setBoolean(K::AutoRead, cbAutoRead->isChecked());
+    s.setBoolean(K::HintsEn, CBHints->isChecked());
+    s.setInteger(K::HintHidePause, hintHidePause_);
+    if (!s.save())
+        ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(s.errorText()),
+                              DialogService::Icon::Error);
+}
+
+void TFMain::FormClose() {
+    if (closed_ || !created_)
+        return;
+    closed_ = true;
+    tmrTUC.stop();
+    tmrAccum.stop();
+    tmr1.stop();
+    if (MenuItemHint)
+        MenuItemHint->DoActivateHint(nullptr);
+    // Each step runs whatever happened to the one before: the settings and the
+    // USB session must not be left behind by a failed table close.
+    if (recordsModel_)
+        recordsModel_->clear();
+    store_.Close();
+    SaveSettings();
+    link_.UsbClose();
+}
+
+} // namespace rof2
