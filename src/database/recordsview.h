@@ -14,12 +14,14 @@ namespace rof2 {
 
 // An empty (null) temperature.
 inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
-inline bool HasValue(double t) { return !std::isnan(t); }
+inline bool HasValue(double t) {
+    return !std::isnan(t);
+}
 
 // What the view needs to know to write a temperature.
 struct ViewFormat {
-    int decimals = 1;              // Decs, 0 to 2
-    int setpoint = 35;             // tSetpoint: temperatures strictly above it are marked
+    int decimals = 1;  // Decs, 0 to 2
+    int setpoint = 35; // tSetpoint: temperatures strictly above it are marked
     QString decimalPoint = QStringLiteral("."); // the user's locale's separator
 };
 
@@ -36,7 +38,9 @@ QString TDevText(double tDev, const ViewFormat& f);
 // missing sensor within the registered count, empty above it.
 QString LevelText(double t, int level, int registered, const ViewFormat& f);
 // The markers as the texts carry them.
-inline bool IsAboveSetpoint(double t, int setpoint) { return HasValue(t) && t > setpoint; }
+inline bool IsAboveSetpoint(double t, int setpoint) {
+    return HasValue(t) && t > setpoint;
+}
 
 // Row 1 (hottest, t >= 50) to 7 (coldest, t < 0) of the colour range table, taken from
 // the stored value, not from the rounded text.

@@ -1,0 +1,98 @@
+#pragma once
+// The rows of the records table as the records view works with them: read once
+// per change of the table (import, clearing, refresh button) in the table's
+// order, kept compact in memory, and tested against the two filters without
+// going back to the store. Scrolling, filters, the setpoint, the decimals and the
+// colours never re-read or recompute the whole table: the texts of a cell are
+// written only when the grid asks for that cell.
+#include "database/recordsview.h"
+#include "device/recordblock.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace rof2 {
+
+struct RecordRow {
+    int32_t day = 0;     // Julian day of DateTime
+    int32_t seconds = 0; // seconds of the day (records carry whole seconds)
+    int32_t recN = 0;
+    int16_t podvN = 0;
+    int16_t sensCnt = 0;
+    double tDev = kNoValue;
+    std::array<double, kMaxLevels> t{}; // kNoValue where a level is empty
+
+    QDate Date() const { return QDate::fromJulianDay(day); }
+};
+
+// The suspensions table as the view needs it: registered count and comment by number.
+class SuspensionIndex {
+public:
+    static constexpr int kMaxNomer = 256; // PodvN of a record goes up to 256
+    bool Load(const QSqlDatabase& db, QString* error = nullptr);
+    void Set(int nomer, int sensCnt, const QString& comment); // tests and callers without a store
+    void Clear();
+    // 0 when the suspension is not registered.
+    int Registered(int nomer) const {
+        return nomer >= 0 && nomer <= kMaxNomer ? sensCnt_[nomer] : 0;
+    }
+    QString Comment(int nomer) const {
+        return nomer >= 0 && nomer <= kMaxNomer ? comments_[nomer] : QString();
+    }
+    // The largest registered count over all suspensions (0 when none).
+    int MaxSensCnt() const;
+    std::vector<int> Numbers() const; // ascending
+
+private:
+    std::array<int16_t, kMaxNomer + 1> sensCnt_{};
+    std::array<QString, kMaxNomer + 1> comments_;
+};
+
+// The two filters of the records view. A row is shown when it passes both.
+struct RecordFilter {
+    enum Date { DateOff = 0, DateToday = 1, DateChosen = 2 };
+    enum Podv { PodvOff = 0, PodvCurrent = 1, PodvChosen = 2 };
+    int date = DateOff;
+    QString dateText; // CombDate
+    int podv = PodvOff;
+    int rememberedPodv = 0; // the PodvN of the row current when "текущий №" was chosen
+    QString podvText;       // CombPodvs
+    bool Active() const { return date != DateOff || podv != PodvOff; }
+};
+
+class RecordSet {
+public:
+    // Reads every row of ROF2 in the order DateTime, RecN. On failure the set is empty.
+    bool Load(const QSqlDatabase& db, QString* error = nullptr);
+    void Clear() { rows_.clear(); }
+    void Append(const RecordRow& r) { rows_.push_back(r); } // rows in table order
+    const std::vector<RecordRow>& Rows() const { return rows_; }
+    int Size() const { return static_cast<int>(rows_.size()); }
+    const RecordRow& Row(int i) const { return rows_[static_cast<size_t>(i)]; }
+
+    // The row test (tblTemperFilterRecord), with "today" as it is at the moment of testing.
+    static bool Passes(const RecordRow& r, const RecordFilter& f, const QDate& today);
+    // Positions of the rows that pass, in table order.
+    std::vector<int> Filter(const RecordFilter& f, const QDate& today) const;
+
+    // The distinct dates of all rows as date-list texts, ascending (FillDateList).
+    QStringList DateList() const;
+
+    // The largest registered count over the suspensions that have rows among `shown`.
+    static int MaxSensCntOfShown(const RecordSet& set, const std::vector<int>& shown,
+                                 const SuspensionIndex& podvs);
+
+private:
+    std::vector<RecordRow> rows_;
+};
+
+// Parses the stored "yyyy-MM-dd hh:mm:ss.zzz" text; false when it is malformed.
+bool ParseStoredDateTime(const QString& text, int32_t& day, int32_t& seconds);
+
+} // namespace rof2

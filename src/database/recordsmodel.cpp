@@ -1,0 +1,146 @@
+#include "database/recordsmodel.h"
+
+namespace rof2 {
+
+RecordsModel::RecordsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+QString RecordsModel::Title(int column) {
+    switch (column) {
+    case ColDateTime:
+        return QStringLiteral("Дата и время");
+    case ColPodvN:
+        return QStringLiteral("№подв.");
+    case ColSensCnt:
+        return QStringLiteral("К-во дат.");
+    case ColTDev:
+        return QStringLiteral("t°пр.");
+    default:
+        return QStringLiteral("t°") + QString::number(column - ColFirstLevel + 1);
+    }
+}
+
+int RecordsModel::Width(int column) {
+    static constexpr int kWidths[] = {95, 46, 53, 38};
+    return column < ColFirstLevel ? kWidths[column] : 38;
+}
+
+void RecordsModel::SetData(RecordSet rows, SuspensionIndex podvs) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    podvs_ = std::move(podvs);
+    shown_.clear();
+    endResetModel();
+}
+
+void RecordsModel::ApplyFilter(const RecordFilter& f, const QDate& today) {
+    std::vector<int> shown;
+    if (f.Active()) {
+        shown = rows_.Filter(f, today);
+    } else {
+        shown.resize(static_cast<size_t>(rows_.Size()));
+        for (int i = 0; i < rows_.Size(); ++i)
+            shown[static_cast<size_t>(i)] = i;
+    }
+    beginResetModel();
+    shown_ = std::move(shown);
+    endResetModel();
+}
+
+void RecordsModel::SetFormat(const ViewFormat& f) {
+    format_ = f;
+    if (!shown_.empty())
+        emit dataChanged(index(0, ColTDev), index(rowCount() - 1, kColumnCount - 1),
+                         {Qt::DisplayRole, BoldRole});
+}
+
+QString RecordsModel::Text(int row, int column) const {
+    const RecordRow& r = RowAt(row);
+    switch (column) {
+    case ColDateTime:
+        return DateTimeText(r.Date(), r.seconds);
+    case ColPodvN:
+        return QString::number(r.podvN);
+    case ColSensCnt:
+        return SensCntText(r.sensCnt, podvs_.Registered(r.podvN));
+    case ColTDev:
+        return TDevText(r.tDev, format_);
+    default: {
+        const int level = column - ColFirstLevel + 1;
+        return LevelText(r.t[static_cast<size_t>(level - 1)], level, podvs_.Registered(r.podvN),
+                         format_);
+    }
+    }
+}
+
+QString RecordsModel::Hint(int gridColumn, int row) const {
+    if (row < 0 || row >= rowCount())
+        return ColumnHint(gridColumn);
+    const RecordRow& r = RowAt(row);
+    const int level = gridColumn - 4;
+    const double t =
+        level >= 1 && level <= kMaxLevels ? r.t[static_cast<size_t>(level - 1)] : kNoValue;
+    return RecordHint(r.podvN, gridColumn, t, r.tDev, podvs_.Comment(r.podvN),
+                      format_.decimalPoint);
+}
+
+int RecordsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
+
+int RecordsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant RecordsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return Text(index.row(), column);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case RecordIndexRole:
+        return shown_[static_cast<size_t>(index.row())];
+    case FillRole:
+    case RangeRole:
+    case BoldRole:
+        break;
+    default:
+        return {};
+    }
+    const RecordRow& r = RowAt(index.row());
+    const int registered = podvs_.Registered(r.podvN);
+    if (column < ColFirstLevel) {
+        if (role == FillRole)
+            return int(column == ColSensCnt && r.sensCnt < registered ? Fill::Red : Fill::Grid);
+        return role == BoldRole ? QVariant(false) : QVariant(0);
+    }
+    const int level = column - ColFirstLevel + 1;
+    const double t = r.t[static_cast<size_t>(level - 1)];
+    if (role == FillRole) {
+        if (HasValue(t))
+            return int(Fill::Range);
+        return int(level <= registered ? Fill::Red : Fill::Grey);
+    }
+    if (role == RangeRole)
+        return HasValue(t) ? ColourRow(t) : 0;
+    return IsAboveSetpoint(t, format_.setpoint);
+}
+
+QVariant RecordsModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o == Qt::Horizontal) {
+        if (role == Qt::DisplayRole)
+            return Title(section);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return {};
+    }
+    return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+}
+
+Qt::ItemFlags RecordsModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+} // namespace rof2

@@ -1,0 +1,77 @@
+#pragma once
+// The model behind the records grid (dbg3): the rows of a RecordSet that pass the
+// filters, in table order, with the grid's columns. Every text, marker and colour
+// range is worked out when the grid asks for a cell, so a change of the setpoint,
+// the decimals or the colours costs one repaint of the visible cells, and a filter
+// change one pass over the cached rows.
+#include "database/recordset.h"
+
+#include <QAbstractTableModel>
+
+namespace rof2 {
+
+class RecordsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Model columns; the grid's own numbering adds 1 for its row indicator.
+    enum Column { ColDateTime = 0, ColPodvN, ColSensCnt, ColTDev, ColFirstLevel };
+    static constexpr int kColumnCount = ColFirstLevel + kMaxLevels;
+    static constexpr int kFrozenColumns = ColFirstLevel;
+
+    // How a cell is filled before its text is drawn.
+    enum class Fill {
+        Grid,  // the grid's background (the selection colour when the row is selected)
+        Red,   // "!" in the sensor count, "X" of a missing sensor
+        Grey,  // a level above the registered count
+        Range, // the colour of RangeRole's row of the colour table
+    };
+    enum Role {
+        FillRole = Qt::UserRole + 1, // Fill as int
+        RangeRole,                   // 1 ... 7 for Fill::Range
+        BoldRole,                    // the level is above the setpoint
+        RecordIndexRole,             // position of the row in the RecordSet
+    };
+
+    explicit RecordsModel(QObject* parent = nullptr);
+
+    // Titles, widths and the title row's texts.
+    static QString Title(int column);
+    static int Width(int column); // 38 for the levels
+
+    // Replaces the rows and suspensions (after a read of the store) and filters again.
+    void SetData(RecordSet rows, SuspensionIndex podvs);
+    const RecordSet& Records() const { return rows_; }
+    RecordSet& MutableRecords() { return rows_; }
+    const SuspensionIndex& Suspensions() const { return podvs_; }
+    SuspensionIndex& MutableSuspensions() { return podvs_; }
+
+    // Tests the rows again against the filter; `today` is the day at this moment.
+    void ApplyFilter(const RecordFilter& f, const QDate& today);
+    const std::vector<int>& Shown() const { return shown_; }
+
+    // Decimals, setpoint or separator changed: the visible texts are written again.
+    void SetFormat(const ViewFormat& f);
+    const ViewFormat& Format() const { return format_; }
+
+    const RecordRow& RowAt(int row) const { return rows_.Row(shown_[static_cast<size_t>(row)]); }
+
+    // The texts of one cell, the same as DisplayRole.
+    QString Text(int row, int column) const;
+    // The hover hint of a grid cell (column counted with the row indicator as 0; row -1
+    // for the title row).
+    QString Hint(int gridColumn, int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    RecordSet rows_;
+    SuspensionIndex podvs_;
+    std::vector<int> shown_;
+    ViewFormat format_;
+};
+
+} // namespace rof2
