@@ -41,6 +41,8 @@ void RecordsModel::ApplyFilter(const RecordFilter& f, const QDate& today) {
         for (int i = 0; i < rows_.Size(); ++i)
             shown[static_cast<size_t>(i)] = i;
     }
+    if (shown == shown_)
+        return; // the same rows: the grid keeps its place and selection
     beginResetModel();
     shown_ = std::move(shown);
     endResetModel();
