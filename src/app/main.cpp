@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rof2-service"));
     QApplication::setApplicationDisplayName(kProgramTitle);
+    // From here on SIGTERM and SIGINT only ask the window to close; a request
+    // during start-up waits for it to end.
+    SignalBridge termination;
 
     // A second start only brings the running window forward: no settings,
     // database or device are touched here.
@@ -85,9 +88,13 @@ int main(int argc, char** argv) {
 
     TFMain window(ctx);
     dialogs.SetParent(&window);
-    if (!window.FormCreate())
-        return 1;
+    QObject::connect(&termination, &SignalBridge::TerminationRequested, &window,
+                     &TFMain::RequestClose);
+    // Once shutdown has run, end every loop, a modal box's included.
+    QObject::connect(
+        &window, &TFMain::Closed, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 
+    // Watching before the first scan, so that a logger plugged in meanwhile is not missed.
     std::unique_ptr<TComponentUSB> watcher;
     if (!cmd.simulate) {
         watcher = std::make_unique<TComponentUSB>();
@@ -97,19 +104,14 @@ int main(int argc, char** argv) {
                          [&window] { window.OnUsbEvent(kEventRemoveComplete); });
     }
 
+    if (!window.FormCreate())
+        return 1;
+
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
         if (window.isMinimized())
             window.showNormal();
         window.raise();
         window.activateWindow();
-    });
-
-    SignalBridge termination;
-    QObject::connect(&termination, &SignalBridge::TerminationRequested, &window, [&window] {
-        window.RequestClose();
-        // A modal box may be open: leave its loop too once the window has closed.
-        if (window.IsClosed())
-            QCoreApplication::exit(0);
     });
 
     window.ShowAsLoaded();

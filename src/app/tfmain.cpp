@@ -357,14 +357,23 @@ void TFMain::changeEvent(QEvent* e) {
 }
 
 void TFMain::closeEvent(QCloseEvent* e) {
+    if (closed_) {
+        e->accept();
+        return;
+    }
     if (busy_ > 0) {
         // Closing the store under a running import would lose its rows.
         closePending_ = true;
         e->ignore();
         return;
     }
-    if (created_)
-        FormClose();
+    if (!created_) {
+        // A request (a signal) that came while start-up was still running.
+        closePending_ = true;
+        e->ignore();
+        return;
+    }
+    FormClose();
     e->accept();
 }
 

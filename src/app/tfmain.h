@@ -151,6 +151,10 @@ public:
     // Called after every progress step of the import (tests watch the gauge).
     std::function<void(const TFProgress&)> OnProgressShown;
 
+signals:
+    // Shutdown has run: the program may end.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

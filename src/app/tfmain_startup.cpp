@@ -68,11 +68,17 @@ bool TFMain::FormCreate() {
     // 22.
     ShowRecordCount();
     created_ = true;
+    if (closePending_) {
+        closePending_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
     return true;
 }
 
 void TFMain::ApplyServiceMode() {
     PC1->setTabVisible(PC1->indexOf(tsAdvanced), serviceMode_);
+    timeTab_->SetServiceMode(serviceMode_);
+    ShowSyncGrid();
     if (serviceMode_) {
         if (ctx_.simulator)
             tsAdvanced->OfferSimulatorPlug(ctx_.simulator->IsPlugged(ctx_.simulatedDevice));
@@ -148,6 +154,7 @@ void TFMain::FormClose() {
     store_.Close();
     SaveSettings();
     link_.UsbClose();
+    emit Closed();
 }
 
 } // namespace rof2
