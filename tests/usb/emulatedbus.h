@@ -33,7 +33,7 @@ struct EmulatedDevice {
     uint16_t bcdDevice = 0x010A;
     std::string speed = "12";          // sysfs speed in Mbit/s: "1.5", "12", "480", "5000"
     std::string kernelDriver;          // bound to interface 0 until detached; empty: none
-    bool claimedElsewhere = false; // another program holds interface 0
+    bool claimedElsewhere = false;     // another program holds interface 0
     sim::LoggerModel* model = nullptr; // answers the frames; null: never answers
 };
 
