@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace rof2;
@@ -556,12 +557,14 @@ void TestUsb::unplugDuringARead() {
     QVERIFY(rig.link.Connected);
 
     // Pulls the plug while the read waits for a reply that will never come.
+    std::atomic<bool> returned{false};
     std::thread unplug([&] {
-        while (!rig.bus.ReadPending(logger))
+        while (!rig.bus.ReadPending(logger) && !returned.load())
             std::this_thread::yield();
         rig.bus.Unplug(logger);
     });
     const ResultCode rc = rig.Params();
+    returned.store(true);
     unplug.join();
     QCOMPARE(rc, kRcNoReply);
     QCOMPARE(rig.Params(), kRcCannotSend);
