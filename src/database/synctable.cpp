@@ -1,0 +1,88 @@
+#include "database/synctable.h"
+
+#include "database/storedtime.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace rof2 {
+namespace {
+
+std::optional<QDateTime> TimeOf(const QVariant& v) {
+    if (v.isNull())
+        return std::nullopt;
+    return FromStoredDateTime(v.toString());
+}
+
+SyncRow RowOf(const QSqlQuery& q) {
+    return SyncRow{q.value(0).toString(), TimeOf(q.value(1)), TimeOf(q.value(2))};
+}
+
+// One statement per column: the column name is never built from outside input.
+constexpr const char* kUpsertSync = "INSERT INTO Sync (SerN, TimeSync) VALUES (?, ?) "
+                                    "ON CONFLICT (SerN) DO UPDATE SET TimeSync = excluded.TimeSync";
+constexpr const char* kUpsertCorr = "INSERT INTO Sync (SerN, TimeCorr) VALUES (?, ?) "
+                                    "ON CONFLICT (SerN) DO UPDATE SET TimeCorr = excluded.TimeCorr";
+
+} // namespace
+
+QString SyncTable::Key(const QString& serialNumber) {
+    return serialNumber.left(kSerNLength);
+}
+
+std::optional<SyncRow> SyncTable::Find(const QString& serialNumber) {
+    if (!store_.IsOpen())
+        return std::nullopt;
+    QSqlQuery q(store_.Database());
+    q.prepare(QStringLiteral("SELECT SerN, TimeSync, TimeCorr FROM Sync WHERE SerN = ?"));
+    q.addBindValue(Key(serialNumber));
+    if (!q.exec()) {
+        error_ = q.lastError().text();
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return RowOf(q);
+}
+
+bool SyncTable::Set(const char* statement, const QString& serialNumber, const QDateTime& t) {
+    if (!store_.IsOpen()) {
+        error_ = store_.ErrorText();
+        return false;
+    }
+    const QString stored = ToStoredDateTime(t);
+    QSqlQuery q(store_.Database());
+    q.prepare(QLatin1String(statement));
+    q.addBindValue(Key(serialNumber));
+    q.addBindValue(stored.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(stored));
+    if (!q.exec()) {
+        error_ = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool SyncTable::SetTimeSync(const QString& serialNumber, const QDateTime& t) {
+    return Set(kUpsertSync, serialNumber, t);
+}
+
+bool SyncTable::SetTimeCorr(const QString& serialNumber, const QDateTime& t) {
+    return Set(kUpsertCorr, serialNumber, t);
+}
+
+std::vector<SyncRow> SyncTable::Rows() {
+    std::vector<SyncRow> rows;
+    if (!store_.IsOpen())
+        return rows;
+    QSqlQuery q(store_.Database());
+    if (!q.exec(QStringLiteral("SELECT SerN, TimeSync, TimeCorr FROM Sync ORDER BY SerN"))) {
+        error_ = q.lastError().text();
+        return rows;
+    }
+    while (q.next())
+        rows.push_back(RowOf(q));
+    return rows;
+}
+
+} // namespace rof2
