@@ -1,0 +1,74 @@
+#include "operations/clocksync.h"
+
+#include "device/rof2lib.h"
+
+#include <algorithm>
+
+namespace rof2 {
+
+DeviceDateTime ToDeviceDateTime(const QDateTime& t) {
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    return DeviceDateTime{d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second(), 0};
+}
+
+std::optional<SyncRow> ClockSync::LastSync() {
+    return table_.Find(link_.SerialNumber);
+}
+
+std::optional<QDateTime> ClockSync::PreviousSync() {
+    // No row, or a row that was only ever corrected: there is no interval to
+    // measure a drift over, so no correction is proposed.
+    const auto row = LastSync();
+    return row ? row->timeSync : std::nullopt;
+}
+
+TimeReadResult ClockSync::ReadTime(TextSink* log) {
+    TimeReadResult r;
+    r.pc = now_();
+    std::optional<ClockReply> reply;
+    uint32_t received = 0;
+    r.code = ReadClock(link_, reply, received, log);
+    if (r.code == kRcOk) {
+        r.pc = now_();
+        r.view = ShowDeviceTime(link_.Reply, received, r.pc, PreviousSync());
+    }
+    return r;
+}
+
+SyncResult ClockSync::Synchronise(int delayMs, TextSink* log) {
+    SyncResult r;
+    const std::optional<QDateTime> previous = PreviousSync();
+    r.sent = now_().addMSecs(delayMs);
+    std::optional<ClockReply> reply;
+    uint32_t received = 0;
+    r.code = SetClock(link_, ToDeviceDateTime(r.sent), reply, received, log);
+    if (r.code == kRcOk)
+        r.view = ShowDeviceTime(link_.Reply, received, r.sent, previous);
+    // Recorded before the result is shown, also when the exchange failed: the
+    // logger may well have set its clock and only the reply was lost.
+    r.recorded = table_.SetTimeSync(link_.SerialNumber, r.sent);
+    if (!r.recorded)
+        r.storeError = table_.ErrorText();
+    return r;
+}
+
+CorrectionResult ClockSync::WriteCorrection(std::optional<int> value, TextSink* log) {
+    CorrectionResult r;
+    if (!value) {
+        r.refused = true;
+        return r;
+    }
+    const auto c = static_cast<int8_t>(std::clamp(*value, kCorrectionMin, kCorrectionMax));
+    r.written = now_();
+    r.code = rof2::WriteCorrection(link_, c, r.echo, log);
+    r.echoed = r.echo && *r.echo == c;
+    if (r.echoed) {
+        r.recorded = table_.SetTimeCorr(link_.SerialNumber, r.written);
+        if (!r.recorded)
+            r.storeError = table_.ErrorText();
+    }
+    return r;
+}
+
+} // namespace rof2
