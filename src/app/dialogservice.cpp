@@ -36,6 +36,12 @@ bool WidgetDialogService::Question(const QString& caption, const QString& text) 
     return box.exec() == QMessageBox::Yes;
 }
 
+bool WidgetDialogService::Confirm(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, ForScreen(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void WidgetDialogService::Beep() {
     QApplication::beep();
 }

@@ -15,6 +15,11 @@ public:
     virtual void Message(const QString& caption, const QString& text, Icon icon) = 0;
     // A Yes/No question; true for Yes.
     virtual bool Question(const QString& caption, const QString& text) = 0;
+    // A Yes/No question with the exclamation icon, asked before a step that
+    // deletes data; true for Yes.
+    virtual bool Confirm(const QString& caption, const QString& text) {
+        return Question(caption, text);
+    }
     virtual void Beep() = 0;
 };
 
@@ -29,6 +34,7 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     void Message(const QString& caption, const QString& text, Icon icon) override;
     bool Question(const QString& caption, const QString& text) override;
+    bool Confirm(const QString& caption, const QString& text) override;
     void Beep() override;
 
 private:

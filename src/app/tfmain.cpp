@@ -60,6 +60,7 @@ TFMain::TFMain(const TFMainContext& context) : QMainWindow(nullptr), ctx_(contex
     BuildTabs();
     BuildStatusBar();
     BuildBattery();
+    BuildTimeTab();
 
     tmrTUC.setInterval(2000);
     tmrAccum.setInterval(50);

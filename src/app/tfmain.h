@@ -7,7 +7,9 @@
 #include "app/settings.h"
 #include "app/tfprogress.h"
 #include "database/rof2store.h"
+#include "database/synctable.h"
 #include "device/usblink.h"
+#include "operations/clocksync.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,6 +39,7 @@ class SimulatedBackend;
 class TCnGauge;
 class TMenuItemHint;
 class ServiceTab;
+class TimeTab;
 class TextPane;
 
 // What the window is started with; tests put their own clock, boxes and backend here.
@@ -87,6 +90,13 @@ public:
     void actRecReadExecute();
     void actTimeSynchrExecute();
     void actTimeReadExecute();
+    void actCorrWriteExecute();
+    void actClearDevExecute();
+    void actClearDBExecute();
+    void tsTimeShow();
+    // The last synchronisation and correction of the connected logger.
+    void ShowLastSync();
+    TimeTab* TimeControls() const { return timeTab_; }
     void actTUCReadExecute();
     void tmrAccumTimer();
     void tmr1Timer();
@@ -99,10 +109,6 @@ public:
     bool JustCleared = false;
     int AccumStep = 0;
     int ChargePercent = 0;
-
-    // The hook the clock synchronisation fills in: called when the logger has
-    // connected and the options ask for the automatic synchronisation.
-    std::function<void()> AutoSynchronise;
 
     // Controls (names as the program's other parts know them).
     QToolBar* tlb1;
@@ -167,6 +173,11 @@ private:
     void BuildTabs();
     void BuildStatusBar();
     void BuildBattery();
+    void BuildTimeTab();
+    void ShowSyncGrid();
+    void ShowDeviceTimeView(const std::optional<DeviceTimeView>& v);
+    void ShowStoreError(const QString& text);
+    void ClearRecordsView();
     void LoadSettings();
     void SaveSettings();
     void ApplyServiceMode();
@@ -185,6 +196,9 @@ private:
     TFMainContext ctx_;
     UsbLink link_;
     Rof2Store store_;
+    std::unique_ptr<SyncTable> syncTable_;
+    std::unique_ptr<ClockSync> clock_;
+    TimeTab* timeTab_ = nullptr;
     std::unique_ptr<Settings> settings_;
     QSqlQueryModel* recordsModel_ = nullptr;
     QPointer<TFProgress> progress_;

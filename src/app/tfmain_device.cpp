@@ -99,7 +99,7 @@ void TFMain::UpdateConnectionState() {
     actTimeSynchr->setEnabled(c);
     actTimeRead->setEnabled(c);
     if (c) {
-        // The last synchronisation of this logger is shown by the clock operations.
+        ShowLastSync();
         setWindowTitle(ConnectedCaption(link_.ProductName, link_.SerialNumber));
         const ConnectPlan plan = PlanOnConnect(PC1->currentWidget() == tsTime, JustCleared,
                                                cbAutoSync->isChecked(), cbAutoRead->isChecked());
@@ -123,15 +123,6 @@ void TFMain::UpdateConnectionState() {
     }
     SetHint(pnlAcc, HintOf(pnlAccum));
     EndDeviceOperation();
-}
-
-void TFMain::actTimeSynchrExecute() {
-    if (AutoSynchronise)
-        AutoSynchronise();
-}
-
-void TFMain::actTimeReadExecute() {
-    // The clock tab and its read come with the clock operations.
 }
 
 void TFMain::ShowBatteryUnknown() {

@@ -2,6 +2,7 @@
 #include "app/menuitemhint.h"
 #include "app/servicetab.h"
 #include "app/textpane.h"
+#include "app/timetab.h"
 #include "app/tfmain.h"
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
@@ -46,7 +47,7 @@ bool TFMain::FormCreate() {
     setWindowTitle(kProgramTitle);
     // 13.
     LoadSettings();
-    // 14. The Sync table's time formats come with the clock operations.
+    // 14. The Sync grid writes its times with milliseconds (TimeTab).
     // 15.
     serviceMode_ = ctx_.commandLine.serviceMode;
     ApplyServiceMode();
@@ -79,6 +80,8 @@ void TFMain::ApplyServiceMode() {
     PC1->setTabVisible(PC1->indexOf(tsAdvanced), serviceMode_);
     timeTab_->SetServiceMode(serviceMode_);
     ShowSyncGrid();
+    timeTab_->SetServiceMode(serviceMode_);
+    ShowSyncGrid();
     if (serviceMode_) {
         if (ctx_.simulator)
             tsAdvanced->OfferSimulatorPlug(ctx_.simulator->IsPlugged(ctx_.simulatedDevice));
@@ -102,6 +105,7 @@ void TFMain::LoadSettings() {
     tsAdvanced->seRcTimeout->setValue(s.integer(K::RcTimeout));
     link_.TxTimeoutMs = static_cast<uint32_t>(tsAdvanced->seTxTimeout->value());
     link_.RcTimeoutMs = static_cast<uint32_t>(tsAdvanced->seRcTimeout->value());
+    timeTab_->seDelay->setValue(s.integer(K::TimeRdDelay));
     cbAutoSync->setChecked(s.boolean(K::AutoSynchr));
     cbAutoRead->setChecked(s.boolean(K::AutoRead));
     CBHints->setChecked(s.boolean(K::HintsEn));
@@ -129,6 +133,7 @@ void TFMain::SaveSettings() {
     s.setInteger(K::State, state);
     s.setInteger(K::TxTimeout, tsAdvanced->seTxTimeout->value());
     s.setInteger(K::RcTimeout, tsAdvanced->seRcTimeout->value());
+    s.setInteger(K::TimeRdDelay, timeTab_->seDelay->value());
     s.setBoolean(K::AutoSynchr, cbAutoSync->isChecked());
     s.setBoolean(K::AutoRead, cbAutoRead->isChecked());
     s.setBoolean(K::HintsEn, CBHints->isChecked());
