@@ -322,6 +322,8 @@ void TFMain::LayoutBattery(int chargeWidth) {
     const int w = std::clamp(chargeWidth, 0, c.width());
     pbCharge->setGeometry(c.left(), c.top(), w, c.height());
     pbAccum->setGeometry(c.left() + w, c.top(), c.width() - w, c.height());
+    // A hidden gauge gets its resize event only when shown; the range must be right now.
+    pbAccumResize();
 }
 
 void TFMain::pbAccumResize() {

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QSqlQueryModel>
+#include <QTimer>
 
 namespace rof2 {
 
@@ -78,8 +79,6 @@ bool TFMain::FormCreate() {
 
 void TFMain::ApplyServiceMode() {
     PC1->setTabVisible(PC1->indexOf(tsAdvanced), serviceMode_);
-    timeTab_->SetServiceMode(serviceMode_);
-    ShowSyncGrid();
     timeTab_->SetServiceMode(serviceMode_);
     ShowSyncGrid();
     if (serviceMode_) {

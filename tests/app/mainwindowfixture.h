@@ -1,0 +1,107 @@
+#pragma once
+// The real main window over the simulated logger, with boxes answered and
+// counted instead of shown, a fixed clock and a data folder of its own.
+#include "app/dialogservice.h"
+#include "app/tfmain.h"
+#include "simulator/loggermodel.h"
+#include "simulator/memoryimage.h"
+#include "simulator/simulatedbackend.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace rof2::test {
+
+struct Box {
+    QString caption;
+    QString text;
+    DialogService::Icon icon;
+};
+
+class RecordingDialogs : public DialogService {
+public:
+    void Message(const QString& caption, const QString& text, Icon icon) override {
+        boxes.push_back({caption, text, icon});
+    }
+    bool Question(const QString& caption, const QString& text) override {
+        questions << caption + "|" + text;
+        return answer;
+    }
+    void Beep() override { ++beeps; }
+
+    std::vector<Box> boxes;
+    QStringList questions;
+    bool answer = true;
+    int beeps = 0;
+};
+
+inline const QDateTime kNow(QDate(2026, 12, 14), QTime(13, 5, 7, 123));
+
+struct MainWindowFixture {
+    QTemporaryDir dataDir;
+    sim::LoggerModel model{[] { return kNow; }};
+    sim::SimulatedBackend backend;
+    int device = -1;
+    RecordingDialogs dialogs;
+    std::unique_ptr<TFMain> w;
+    int generatedRecords = 0;
+
+    explicit MainWindowFixture(bool plugged = true, int records = 40) {
+        sim::ImageOptions image;
+        image.end = kNow.addSecs(-3600);
+        image.records = records;
+        image.emptyBlocks = 0;
+        generatedRecords = records;
+        sim::GenerateImage(model, image);
+        model.voltage = 4.0;
+        sim::SimulatedDeviceInfo info;
+        info.model = &model;
+        device = backend.AddDevice(info);
+        if (!plugged)
+            backend.Unplug(device);
+    }
+
+    // Writes ROF2.ini before the start.
+    void WriteIni(const QString& text) {
+        QFile f(QDir(dataDir.path()).filePath("ROF2.ini"));
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+    }
+
+    TFMain& Start(const QStringList& args = {}, const QString& serviceCode = "вертюн") {
+        TFMainContext ctx;
+        ctx.commandLine = CommandLine::parse(args, serviceCode);
+        ctx.dataDir = dataDir.path();
+        ctx.backend = &backend;
+        ctx.dialogs = &dialogs;
+        ctx.now = [] { return kNow; };
+        ctx.simulator = &backend;
+        ctx.simulatedDevice = device;
+        w = std::make_unique<TFMain>(ctx);
+        started = w->FormCreate();
+        return *w;
+    }
+
+    void Unplug() {
+        backend.Unplug(device);
+        w->OnUsbEvent(kEventRemoveComplete);
+    }
+    void Replug() {
+        backend.Replug(device);
+        w->OnUsbEvent(kEventArrival);
+    }
+
+    QString IniText() const {
+        QFile f(QDir(dataDir.path()).filePath("ROF2.ini"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll());
+    }
+
+    bool started = false;
+};
+
+} // namespace rof2::test

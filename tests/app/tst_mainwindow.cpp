@@ -1,0 +1,602 @@
+#include "app/cngauge.h"
+#include "app/menuitemhint.h"
+#include "app/servicetab.h"
+#include "app/textpane.h"
+#include "mainwindowfixture.h"
+
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QtTest>
+
+using namespace rof2;
+using namespace rof2::test;
+
+namespace {
+const QString kConnected = "Сервис для РОФ-2 - подключен ROF-2, с/н 0000123";
+const QString kNotConnected = "Сервис для РОФ-2 - нет подключения";
+const QString kUnknown = "Состояние аккумуляора не определено";
+
+int MemoryReads(const TFMain& w) {
+    int n = 0;
+    for (const QString& l : w.RE3()->toPlainText().split('\n'))
+        if (l.contains("Tx: 20 "))
+            ++n;
+    return n;
+}
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startsWithLoggerAndImportsItsRecords() {
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        QVERIFY(f.started);
+        QCOMPARE(w.windowTitle(), kConnected);
+        QVERIFY(w.actRecRead->isEnabled());
+        QVERIFY(w.actTimeSynchr->isEnabled());
+        QVERIFY(w.actTimeRead->isEnabled());
+        QVERIFY(w.mmiROF->menuAction()->isEnabled());
+        QVERIFY(w.actClearDev->isEnabled()); // every block was read
+        QVERIFY(!w.actClearDB->isEnabled()); // ordinary mode
+        QVERIFY(!w.actExcel->isVisible());
+        QVERIFY(!w.actCalc->isVisible());
+        QVERIFY(w.actExit->isEnabled());
+        // The automatic import stored every simulated record.
+        QCOMPARE(w.Store().RecordCount(), qint64(f.generatedRecords));
+        QCOMPARE(w.PanelText(0), QString("Записей: %1").arg(f.generatedRecords));
+        QCOMPARE(w.PanelText(1), QString("Новых записей: %1").arg(f.generatedRecords));
+        // Then the poll ran.
+        QCOMPARE(w.PanelText(2), QString("Чтение параметров"));
+        QCOMPARE(w.PanelText(3), QString("OK"));
+        QVERIFY(w.tmrTUC.isActive());
+        QCOMPARE(w.tmrTUC.interval(), 2000);
+        QVERIFY(w.pbCharge->isVisibleTo(&w));
+        QCOMPARE(TFMain::HintOf(w.pnlAccum), QString());
+        QCOMPARE(MemoryReads(w), 511);
+        QVERIFY(f.dialogs.boxes.empty());
+        QVERIFY(!w.Progress()); // closed and freed
+        QVERIFY(w.isEnabled());
+        QCOMPARE(w.PC1->currentWidget(), w.tsRecords);
+        QVERIFY(!w.PC1->isTabVisible(w.PC1->indexOf(w.tsGraph)));
+        QVERIFY(!w.PC1->isTabVisible(w.PC1->indexOf(w.tsAdvanced)));
+    }
+
+    void startsWithoutLogger() {
+        MainWindowFixture f(false);
+        TFMain& w = f.Start();
+        QVERIFY(f.started);
+        QCOMPARE(w.windowTitle(), kNotConnected);
+        for (QAction* a : {w.actRecRead, w.actTimeSynchr, w.actTimeRead, w.actClearDev,
+                           w.actCorrWrite, w.actClearDB, w.actPrint})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        QVERIFY(!w.mmiROF->menuAction()->isEnabled());
+        QVERIFY(w.actExit->isEnabled());
+        QCOMPARE(w.PanelText(0), QString("Записей: 0"));
+        QCOMPARE(w.PanelText(1), QString());
+        QCOMPARE(w.PanelText(2), QString());
+        QVERIFY(!w.tmrTUC.isActive());
+        QVERIFY(!w.pbCharge->isVisibleTo(&w));
+        QVERIFY(!w.pbAccum->isVisibleTo(&w));
+        QCOMPARE(TFMain::HintOf(w.pnlAccum), kUnknown);
+        QCOMPARE(TFMain::HintOf(w.pnlAcc), kUnknown);
+        QCOMPARE(f.model.exchanges(), 0);
+    }
+
+    void statusPanelsAndToolBar() {
+        MainWindowFixture f(false);
+        TFMain& w = f.Start();
+        const std::array<int, 4> widths = {150, 150, 200, 150};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(w.SB[static_cast<size_t>(i)]->width(), widths[static_cast<size_t>(i)]);
+        QCOMPARE(w.statusBar()->height(), 23);
+        QCOMPARE(w.tlb1->height(), 48);
+        QStringList buttons;
+        for (QAction* a : w.tlb1->actions())
+            buttons << (a->isSeparator() ? "|" : a->objectName());
+        QCOMPARE(buttons,
+                 (QStringList{"actRecRead", "actTimeSynchr", "actClearDev", "|", "actClearDB",
+                              "actExcel", "actCalc", "actPrint", "|", "actExit"}));
+        QCOMPARE(w.tlb1->widgetForAction(w.actExit)->size(), QSize(39, 38));
+        QStringList tabs;
+        for (int i = 0; i < w.PC1->count(); ++i)
+            tabs << w.PC1->tabText(i);
+        QCOMPARE(tabs,
+                 (QStringList{"&Записи", "График", "Время", "Подвески", "Настройки", "* Д С П *"}));
+        QCOMPARE(TFMain::HintOf(w.actPrint), QString("Печать суточного отчета.\r\n"
+                                                     "Возможна при активном фильтре по дате\r\n"
+                                                     "и неактивном - по номеру подвески."));
+        QVERIFY(w.minimumWidth() >= 780);
+        QVERIFY(w.minimumHeight() >= 506);
+    }
+
+    void losingAndRegainingTheLogger() {
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        QVERIFY(w.actClearDev->isEnabled());
+        f.Unplug();
+        QCOMPARE(w.windowTitle(), kNotConnected);
+        QVERIFY(!w.tmrTUC.isActive());
+        QVERIFY(!w.tmrAccum.isActive());
+        QVERIFY(!w.actRecRead->isEnabled());
+        QVERIFY(!w.actClearDev->isEnabled());
+        QVERIFY(!w.mmiROF->menuAction()->isEnabled());
+        QVERIFY(!w.pbCharge->isVisibleTo(&w));
+        QCOMPARE(TFMain::HintOf(w.pnlAcc), kUnknown);
+
+        w.RE3()->clear();
+        f.Replug();
+        QCOMPARE(w.windowTitle(), kConnected);
+        QVERIFY(w.tmrTUC.isActive());
+        // The automatic import ran again and found nothing new.
+        QCOMPARE(MemoryReads(w), 511);
+        QCOMPARE(w.PanelText(1), QString("Новых записей: 0"));
+        QCOMPARE(w.Store().RecordCount(), qint64(f.generatedRecords));
+    }
+
+    void justClearedSkipsTheAutomaticActionsOnce() {
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        f.Unplug();
+        w.JustCleared = true;
+        w.RE3()->clear();
+        f.Replug();
+        QCOMPARE(w.windowTitle(), kConnected);
+        QVERIFY(!w.JustCleared);
+        QCOMPARE(MemoryReads(w), 0);
+        QVERIFY(w.tmrTUC.isActive()); // the poll still runs
+        QCOMPARE(w.PanelText(2), QString("Чтение параметров"));
+
+        f.Unplug();
+        f.Replug();
+        QCOMPARE(MemoryReads(w), 511);
+    }
+
+    void autoReadOffLeavesTheRecordsInTheLogger() {
+        MainWindowFixture f;
+        f.WriteIni("[Options]\nAutoRead=0\n");
+        TFMain& w = f.Start();
+        QVERIFY(!w.cbAutoRead->isChecked());
+        QCOMPARE(w.Store().RecordCount(), qint64(0));
+        QCOMPARE(MemoryReads(w), 0);
+        w.actRecRead->trigger(); // by hand it still reads
+        QCOMPARE(w.Store().RecordCount(), qint64(f.generatedRecords));
+        QCOMPARE(w.PanelText(2), QString("Чтение записей"));
+        QCOMPARE(w.PanelText(3), QString("OK"));
+    }
+
+    void batteryFigures_data() {
+        QTest::addColumn<double>("U");
+        QTest::addColumn<double>("C");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("barWidth");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("4.18 V, full")
+            << 4.18 << 0.0 << 100 << 78 << "Зарядка окончена.\rЗаряд 100%.";
+        QTest::newRow("3.69 V, half") << 3.69 << 0.0 << 50 << 38 << "Зарядка окончена.\rЗаряд 50%.";
+        QTest::newRow("4.30 V charging, capped")
+            << 4.30 << 1.2 << 100 << 78 << "Аккумулятор заряжается.\rЗаряд 100%.";
+        // Under empty the bar's width is negative: the bar is drawn empty.
+        QTest::newRow("3.10 V, under empty")
+            << 3.10 << 0.0 << -10 << 0 << "Зарядка окончена.\rЗаряд -10%.";
+    }
+    void batteryFigures() {
+        QFETCH(double, U);
+        QFETCH(double, C);
+        QFETCH(int, percent);
+        QFETCH(int, barWidth);
+        QFETCH(QString, hint);
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        f.model.voltage = U;
+        f.model.chargeCurrent = C;
+        w.actTUCReadExecute();
+        QCOMPARE(w.PanelText(2), QString("Чтение параметров"));
+        QCOMPARE(w.PanelText(3), QString("OK"));
+        QCOMPARE(w.ChargePercent, percent);
+        QCOMPARE(w.pbCharge->width(), barWidth);
+        QCOMPARE(w.pbAccum->width(), 78 - barWidth); // the rest of the body
+        QCOMPARE(w.pbAccum->MaxValue(), w.pbAccum->width());
+        QCOMPARE(TFMain::HintOf(w.pbAccum), hint);
+        QCOMPARE(TFMain::HintOf(w.pbCharge), hint);
+        QCOMPARE(w.pbCharge->Progress(), w.pbCharge->MaxValue());
+        QVERIFY(w.pbCharge->isVisibleTo(&w));
+        QVERIFY(w.pbAccum->isVisibleTo(&w));
+        QCOMPARE(TFMain::HintOf(w.pnlAccum), QString());
+        QCOMPARE(TFMain::HintOf(w.pnlAcc), QString());
+        QCOMPARE(w.tmrAccum.isActive(), C != 0);
+        if (C != 0) {
+            QCOMPARE(w.AccumStep, 1);
+            QCOMPARE(w.tmrAccum.interval(), 50);
+        } else {
+            QCOMPARE(w.pbAccum->Progress(), w.pbAccum->MinValue());
+        }
+    }
+
+    void chargingAnimationRunsAcrossTheGaugeAndRestarts() {
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        f.model.voltage = 3.74; // charging: about half
+        f.model.chargeCurrent = 1;
+        w.actTUCReadExecute();
+        const int max = w.pbAccum->MaxValue();
+        QVERIFY(max > 0);
+        QCOMPARE(w.pbAccum->Progress(), 0);
+        for (int i = 0; i < max; ++i)
+            w.tmrAccumTimer();
+        QCOMPARE(w.pbAccum->Progress(), max);
+        w.tmrAccumTimer(); // full: starts from empty again
+        QCOMPARE(w.pbAccum->Progress(), w.pbAccum->MinValue());
+        // The charge ends: the animation stops and the gauge is emptied.
+        f.model.chargeCurrent = 0;
+        w.actTUCReadExecute();
+        QVERIFY(!w.tmrAccum.isActive());
+        QCOMPARE(w.pbAccum->Progress(), w.pbAccum->MinValue());
+    }
+
+    void failedPollHidesTheGauges() {
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        f.model.chargeCurrent = 1;
+        w.actTUCReadExecute();
+        QVERIFY(w.tmrAccum.isActive());
+        f.model.faults.silentFromExchange = f.model.exchanges() + 1;
+        w.actTUCReadExecute();
+        QCOMPARE(w.PanelText(2), QString("Чтение параметров"));
+        QCOMPARE(w.PanelText(3), QString("Ошибка: нет ответа от РОФ-2!"));
+        QVERIFY(!w.pbCharge->isVisibleTo(&w));
+        QVERIFY(!w.pbAccum->isVisibleTo(&w));
+        QVERIFY(!w.tmrAccum.isActive());
+        QCOMPARE(TFMain::HintOf(w.pnlAccum), kUnknown);
+        QCOMPARE(TFMain::HintOf(w.pnlAcc), kUnknown);
+        // The poll keeps trying every 2 s; an answer brings the gauges back.
+        QVERIFY(w.tmrTUC.isActive());
+        f.model.faults.silentFromExchange = 0;
+        w.actTUCReadExecute();
+        QCOMPARE(w.PanelText(3), QString("OK"));
+        QVERIFY(w.pbCharge->isVisibleTo(&w));
+    }
+
+    void importShowsItsProgressAndTrimsInRed() {
+        MainWindowFixture f(true, 511);
+        f.WriteIni("[Options]\nMaxRecords=1022\n");
+        TFMain& w = f.Start();
+        QCOMPARE(w.Store().RecordCount(), qint64(511));
+        // Two more memories of new records: the third import goes past the maximum.
+        sim::ImageOptions more;
+        more.records = 511;
+        more.emptyBlocks = 0;
+        more.end = kNow.addDays(200);
+        more.firstRecN = 1000;
+        sim::GenerateImage(f.model, more);
+        w.actRecRead->trigger();
+        QCOMPARE(w.Store().RecordCount(), qint64(1022));
+
+        more.end = kNow.addDays(400);
+        more.firstRecN = 2000;
+        sim::GenerateImage(f.model, more);
+        struct Step {
+            QString caption;
+            int min, max, pos;
+            bool red;
+            bool mainEnabled;
+        };
+        std::vector<Step> steps;
+        w.OnProgressShown = [&](const TFProgress& p) {
+            steps.push_back({p.windowTitle(), p.CnG->MinValue(), p.CnG->MaxValue(),
+                             p.CnG->Progress(), p.CnG->ForeColor() == QColor(Qt::red),
+                             w.isEnabled()});
+            QVERIFY(!p.isEnabled());
+        };
+        w.actRecRead->trigger();
+        QVERIFY(!steps.empty());
+        QCOMPARE(steps.front().caption, QString("Считывание записей из РОФ-2"));
+        QCOMPARE(steps.front().min, 64);
+        QCOMPARE(steps.front().max, 32768);
+        QCOMPARE(steps.front().pos, 64);
+        QVERIFY(!steps.front().red);
+        int reads = 0, trims = 0, last = 64;
+        for (const Step& s : steps) {
+            QVERIFY(!s.mainEnabled);
+            if (s.caption == "Считывание записей из РОФ-2") {
+                QVERIFY(s.pos >= last);
+                last = s.pos;
+                ++reads;
+            } else {
+                QCOMPARE(s.caption, QString("Удаление лишних записей"));
+                QVERIFY(s.red);
+                QCOMPARE(s.max, 511);
+                ++trims;
+            }
+        }
+        QCOMPARE(last, 32768);
+        QVERIFY(reads >= 511);
+        QVERIFY(trims > 0);
+        QCOMPARE(steps.back().pos, 0); // counted down to nothing
+        QCOMPARE(w.Store().RecordCount(), qint64(1022));
+        QCOMPARE(w.PanelText(0), QString("Записей: 1022"));
+        QCOMPARE(w.PanelText(1), QString("Новых записей: 511"));
+        QVERIFY(w.isEnabled());
+        QVERIFY(!w.Progress());
+    }
+
+    void failedImportKeepsWhatItStored() {
+        MainWindowFixture f(true, 300);
+        f.WriteIni("[Options]\nAutoRead=0\n");
+        TFMain& w = f.Start();
+        f.model.faults.silentFromExchange = f.model.exchanges() + 200;
+        w.actRecRead->trigger();
+        QCOMPARE(w.PanelText(2), QString("Чтение записей"));
+        QCOMPARE(w.PanelText(3), QString("Ошибка: нет ответа от РОФ-2!"));
+        QVERIFY(w.RE3()->toPlainText().contains("Err 3"));
+        QVERIFY(!w.actClearDev->isEnabled());
+        QCOMPARE(w.Store().RecordCount(), qint64(199));
+        QCOMPARE(w.PanelText(1), QString("Новых записей: 199"));
+        QVERIFY(w.isEnabled());
+        QVERIFY(w.tmrTUC.isActive());
+    }
+
+    void removalDuringTheImportWaitsForItsEnd() {
+        MainWindowFixture f(true, 300);
+        f.WriteIni("[Options]\nAutoRead=0\n");
+        TFMain& w = f.Start();
+        int calls = 0;
+        w.OnProgressShown = [&](const TFProgress&) {
+            if (++calls == 100) {
+                f.Unplug(); // the watcher reports the removal in mid-read
+                QCOMPARE(w.windowTitle(), kConnected);
+            }
+        };
+        w.actRecRead->trigger();
+        QVERIFY(w.Store().RecordCount() > 0);
+        QVERIFY(!w.actClearDev->isEnabled());
+        // The removal is handled once the import has ended.
+        QTRY_COMPARE(w.windowTitle(), kNotConnected);
+        QVERIFY(!w.tmrTUC.isActive());
+    }
+
+    void serviceModeShowsTheServiceTab() {
+        MainWindowFixture f;
+        TFMain& w = f.Start({"вертюн"});
+        QVERIFY(w.ServiceMode());
+        QVERIFY(w.PC1->isTabVisible(w.PC1->indexOf(w.tsAdvanced)));
+        QVERIFY(w.actClearDB->isEnabled());
+        QVERIFY(w.tlb1->widgetForAction(w.actClearDB)->isVisibleTo(&w));
+        ServiceTab* t = w.tsAdvanced;
+        QVERIFY(t->TV && t->RE1 && t->RE2);
+        QVERIFY(t->RE1->toPlainText().contains("ROF-2 подключился"));
+        QVERIFY(!t->RE2->toPlainText().isEmpty());
+        QVERIFY(t->TV->topLevelItemCount() >= 1);
+        QVERIFY(!t->grLog->isVisibleTo(t));
+        QCOMPARE(t->seTxTimeout->minimum(), 2);
+        QCOMPARE(t->seTxTimeout->maximum(), 1000);
+        QCOMPARE(t->seRcTimeout->minimum(), 2);
+        QCOMPARE(t->seRcTimeout->maximum(), 10000);
+        // The simulated logger can be unplugged and plugged from here.
+        QVERIFY(t->btnSimPlug);
+        t->btnSimPlug->click();
+        QCOMPARE(w.windowTitle(), kNotConnected);
+        QVERIFY(t->RE1->toPlainText().contains("ROF-2 отключился!"));
+        t->btnSimPlug->click();
+        QCOMPARE(w.windowTitle(), kConnected);
+    }
+
+    void ordinaryModeHasNoUsbPanes_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no argument") << QStringList{};
+        QTest::newRow("code plus another") << QStringList{"вертюн", "x"};
+        QTest::newRow("other letter case") << QStringList{"ВЕРТЮН"};
+    }
+    void ordinaryModeHasNoUsbPanes() {
+        QFETCH(QStringList, args);
+        MainWindowFixture f;
+        TFMain& w = f.Start(args);
+        QVERIFY(!w.ServiceMode());
+        QVERIFY(!w.PC1->isTabVisible(w.PC1->indexOf(w.tsAdvanced)));
+        QVERIFY(!w.tsAdvanced->TV && !w.tsAdvanced->RE1 && !w.tsAdvanced->RE2);
+        QVERIFY(!w.actClearDB->isEnabled());
+        QVERIFY(!w.tlb1->widgetForAction(w.actClearDB)->isVisibleTo(&w));
+        QVERIFY(w.RE3()->toPlainText().contains("Tx:")); // the log is written all the same
+        // The reveal gesture is not attached.
+        QTest::mousePress(w.dbg3->viewport(), Qt::RightButton, Qt::ControlModifier);
+        QVERIFY(!w.tmr1.isActive());
+    }
+
+    void revealGestureShowsTheLog() {
+        MainWindowFixture f;
+        TFMain& w = f.Start({"вертюн"});
+        QWidget* grid = w.dbg3->viewport();
+        QTest::mousePress(grid, Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!w.tmr1.isActive());
+        QTest::mouseRelease(grid, Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::mousePress(grid, Qt::RightButton);
+        QVERIFY(!w.tmr1.isActive());
+        QTest::mouseRelease(grid, Qt::RightButton);
+        QTest::mousePress(grid, Qt::RightButton, Qt::ControlModifier);
+        QVERIFY(w.tmr1.isActive());
+        QCOMPARE(w.tmr1.interval(), 3000);
+        QTest::mouseRelease(grid, Qt::RightButton, Qt::ControlModifier);
+        QVERIFY(!w.tmr1.isActive()); // released before 3 s: nothing
+        QVERIFY(!w.tsAdvanced->grLog->isVisibleTo(w.tsAdvanced));
+
+        QTest::mousePress(grid, Qt::RightButton, Qt::ControlModifier);
+        w.tmr1Timer(); // held for the 3 s
+        QVERIFY(!w.tmr1.isActive());
+        QVERIFY(w.tsAdvanced->grLog->isVisibleTo(w.tsAdvanced));
+        QCOMPARE(f.dialogs.beeps, 1);
+        // The USB information and the log share the tab's height.
+        w.resize(900, 700);
+        w.tsAdvanced->resize(880, 561);
+        w.tsAdvanced->Relayout();
+        QCOMPARE(w.tsAdvanced->grUSBInf->height(), (561 - 61) / 2);
+    }
+
+    void rightClickClearsTheLogAndRestartsTheNumbering() {
+        MainWindowFixture f;
+        TFMain& w = f.Start({"вертюн"});
+        QVERIFY(!w.RE3()->toPlainText().isEmpty());
+        QVERIFY(w.Link().ExchangeCounter > 1);
+        QTest::mousePress(w.RE3()->viewport(), Qt::RightButton);
+        QCOMPARE(w.RE3()->toPlainText(), QString());
+        w.actTUCReadExecute();
+        QCOMPARE(w.RE3()->toPlainText().split('\n').front(), QString("1"));
+    }
+
+    void menuHints() {
+        MainWindowFixture f(false);
+        f.WriteIni("[Options]\nHintHidePause=4000\n");
+        TFMain& w = f.Start();
+        TMenuItemHint* h = w.MenuItemHint;
+        QVERIFY(h);
+        QCOMPARE(h->HideInterval(), 4000);
+        h->CursorPos = [] { return QPoint(100, 200); };
+        emit w.mmiFile->hovered(w.actPrint);
+        QCOMPARE(h->ActiveItem(), w.actPrint);
+        QVERIFY(h->ShowPending());
+        QVERIFY(h->HidePending());
+        QVERIFY(!h->isVisible());
+        h->ShowTime();
+        QVERIFY(h->isVisible());
+        QVERIFY(!h->ShowPending());
+        const QStringList lines = TFMain::HintOf(w.actPrint).split("\r\n");
+        QCOMPARE(lines.size(), 3);
+        const QFontMetrics fm(h->font());
+        int width = 0;
+        for (const QString& l : lines)
+            width = std::max(width, fm.horizontalAdvance(l));
+        QCOMPARE(h->geometry(), QRect(116, 216, width + 6, fm.height() * 3 + 4));
+        h->HideTime();
+        QVERIFY(!h->isVisible());
+        QVERIFY(!h->HidePending());
+
+        // "&Файл" has no hint: nothing pending, and a shown hint goes away.
+        emit w.mmiFile->hovered(w.actExit);
+        h->ShowTime();
+        QVERIFY(h->isVisible());
+        emit w.menuBar()->hovered(w.mmiFile->menuAction());
+        QVERIFY(!h->isVisible());
+        QVERIFY(!h->ShowPending());
+        QVERIFY(!h->ActiveItem());
+
+        // With hints off nothing is shown.
+        w.CBHints->click();
+        QVERIFY(!w.HintsOn());
+        emit w.mmiFile->hovered(w.actPrint);
+        QVERIFY(!h->ShowPending());
+        QVERIFY(!h->ActiveItem());
+    }
+
+    void hintHidingTimeOfZeroNeverHides() {
+        MainWindowFixture f(false);
+        f.WriteIni("[Options]\nHintHidePause=0\n");
+        TFMain& w = f.Start();
+        emit w.mmiFile->hovered(w.actExit);
+        QVERIFY(w.MenuItemHint->ShowPending());
+        QVERIFY(!w.MenuItemHint->HidePending());
+    }
+
+    void hintsSwitchSilencesToolTips() {
+        MainWindowFixture f(false);
+        TFMain& w = f.Start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget* exitButton = w.tlb1->widgetForAction(w.actExit);
+        QHelpEvent on(QEvent::ToolTip, QPoint(5, 5), exitButton->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(exitButton, &on);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString("Выход из программы"));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        w.CBHints->click();
+        QVERIFY(!w.HintsOn());
+        QHelpEvent off(QEvent::ToolTip, QPoint(5, 5), exitButton->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(exitButton, &off);
+        QTest::qWait(50);
+        QVERIFY(!QToolTip::isVisible());
+        w.FormClose();
+        QVERIFY(f.IniText().contains("HintsEn=0"));
+    }
+
+    void widerWindowMovesTheBattery() {
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.resize(800, 600);
+        const int left = w.pnlAccum->x();
+        QCOMPARE(left, w.width() - 80 - 16);
+        QCOMPARE(w.pnlAccum->y(), 12);
+        QCOMPARE(w.pnlAcc->x(), left + 79);
+        QCOMPARE(w.pnlAcc->y(), 18);
+        w.resize(900, 600);
+        QCOMPARE(w.pnlAccum->x(), left + 100);
+        QCOMPARE(w.pnlAcc->x(), left + 179);
+    }
+
+    void shutdownSavesTheSettingsAndClosesTheLink() {
+        MainWindowFixture f;
+        f.WriteIni("[Connection]\nTxTimeout=0x1F4\n");
+        TFMain& w = f.Start({"вертюн"});
+        QCOMPARE(w.tsAdvanced->seTxTimeout->value(), 500);
+        w.tsAdvanced->seRcTimeout->setValue(1234);
+        w.cbAutoSync->click();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.resize(900, 640);
+        w.close();
+        QVERIFY(w.IsClosed());
+        QVERIFY(!w.Store().IsOpen());
+        QVERIFY(!w.Link().Device());
+        const QString ini = f.IniText();
+        QVERIFY(ini.contains("TxTimeout=500"));
+        QVERIFY(ini.contains("RcTimeout=1234"));
+        QVERIFY(ini.contains("AutoSynchr=0"));
+        QVERIFY(ini.contains("Width=900"));
+        QVERIFY(ini.contains("Height=640"));
+        QCOMPARE(ini.count('='), 28);
+        QVERIFY(f.dialogs.boxes.empty());
+    }
+
+    void unwritableSettingsAreReportedAndTheLinkStillCloses() {
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        // A folder in the file's place cannot be written, whoever runs the test.
+        QVERIFY(QDir(f.dataDir.path()).mkdir("ROF2.ini"));
+        w.close();
+        QVERIFY(!w.Link().Device());
+        QCOMPARE(f.dialogs.boxes.size(), size_t(1));
+        const Box& b = f.dialogs.boxes.front();
+        QCOMPARE(b.caption, QString("Сервис для РОФ-2"));
+        QCOMPARE(b.text, "Unable to write to " +
+                             QDir::toNativeSeparators(QDir(f.dataDir.path()).filePath("ROF2.ini")) +
+                             ".");
+        QCOMPARE(b.icon, DialogService::Icon::Error);
+    }
+
+    void unavailableDatabaseEndsTheStartWithoutSaving() {
+        MainWindowFixture f;
+        QFile junk(QDir(f.dataDir.path()).filePath("rof2.sqlite"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        TFMain& w = f.Start();
+        QVERIFY(!f.started);
+        QCOMPARE(f.dialogs.boxes.size(), size_t(1));
+        QCOMPARE(f.dialogs.boxes[0].text,
+                 QString("База данных недоступна!\rПриложение будет закрыто."));
+        QCOMPARE(f.dialogs.boxes[0].caption, QString("Сервис для РОФ-2"));
+        QCOMPARE(f.dialogs.boxes[0].icon, DialogService::Icon::Error);
+        QVERIFY(!w.Store().IsOpen());
+        QCOMPARE(f.model.exchanges(), 0); // the logger was never opened
+        w.close();
+        f.w.reset();
+        QVERIFY(!QFile::exists(QDir(f.dataDir.path()).filePath("ROF2.ini")));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
