@@ -18,8 +18,6 @@ public:
     std::function<void()> Beep; // the system beep unless a test puts its own here
 
     void stepBy(int steps) override;
-
-protected:
     StepEnabled stepEnabled() const override;
 
 private:

@@ -11,16 +11,17 @@ class HeaderEdit : public QLineEdit {
 public:
     static constexpr int kTypedLimit = 100;
     explicit HeaderEdit(QWidget* parent = nullptr);
+    // A text from the settings file, whatever its length.
+    void LoadText(const QString& text);
 
 private:
+    class Limit;
+    Limit* limit_;
     class Limit : public QValidator {
     public:
-        explicit Limit(const QLineEdit* edit)
-            : QValidator(const_cast<QLineEdit*>(edit)), edit_(edit) {}
+        explicit Limit(QObject* parent) : QValidator(parent) {}
         State validate(QString& input, int& pos) const override;
-
-    private:
-        const QLineEdit* edit_;
+        int accepted = 0; // length of the text before the edit being validated
     };
 };
 

@@ -140,8 +140,8 @@ void OptionsTab::LoadSettings(const Settings& s) {
     chkAsText->setChecked(s.boolean(K::ExportAsText));
     CBHints->setChecked(s.boolean(K::HintsEn));
     // Shown whole even beyond the typing limit.
-    leHeader1->setText(s.text(K::ReportHeader1));
-    leHeader2->setText(s.text(K::ReportHeader2));
+    leHeader1->LoadText(s.text(K::ReportHeader1));
+    leHeader2->LoadText(s.text(K::ReportHeader2));
     rgOrient->SetItemIndex(std::clamp(s.integer(K::PaperOrient), -1, 2));
 }
 

@@ -162,6 +162,7 @@ void RecordsTab::LayoutFilterGroup() {
     rgFiltDate->move(navLeft, top);
     rgFiltPodv->move(navLeft + DBNTemper->width() - rgFiltPodv->width(), top);
     for (RadioGroup* g : {rgFiltDate, rgFiltPodv}) {
+        g->layout()->activate(); // the items' places are needed now
         QComboBox* c = g == rgFiltDate ? CombDate : CombPodvs;
         QRadioButton* last = g->Item(g->Count() - 1);
         c->move(g->width() - c->width() - 2,
@@ -238,7 +239,8 @@ void RecordsTab::FillDateList() {
     // Filling the list is no choice of the user: no refresh follows.
     const QSignalBlocker block(CombDate);
     CombDate->clear();
-    const QStringList dates = model->Records().DateList();
+    const QStringList dates =
+        db_.isValid() && db_.isOpen() ? StoredDateList(db_) : model->Records().DateList();
     CombDate->addItems(dates);
     CombDate->setCurrentIndex(static_cast<int>(dates.size()) - 1);
     filter_.dateText = CombDate->currentText();

@@ -190,6 +190,23 @@ QStringList RecordSet::DateList() const {
     return list;
 }
 
+QStringList StoredDateList(const QSqlDatabase& db, bool* ok) {
+    QStringList list;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The stored text starts with yyyy-MM-dd, so the key order is the date order.
+    const bool done =
+        q.exec(QStringLiteral("SELECT DISTINCT substr(DateTime, 1, 10) FROM ROF2 ORDER BY 1"));
+    while (done && q.next()) {
+        const QDate d = QDate::fromString(q.value(0).toString(), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            list << DateListText(d);
+    }
+    if (ok)
+        *ok = done;
+    return list;
+}
+
 int RecordSet::MaxSensCntOfShown(const RecordSet& set, const std::vector<int>& shown,
                                  const SuspensionIndex& podvs) {
     std::bitset<SuspensionIndex::kMaxNomer + 1> seen;

@@ -92,6 +92,10 @@ private:
     std::vector<RecordRow> rows_;
 };
 
+// The distinct dates of the records table as date-list texts, ascending, read from the
+// store (so the list is right whatever the view has read so far).
+QStringList StoredDateList(const QSqlDatabase& db, bool* ok = nullptr);
+
 // Parses the stored "yyyy-MM-dd hh:mm:ss.zzz" text; false when it is malformed.
 bool ParseStoredDateTime(const QString& text, int32_t& day, int32_t& seconds);
 
