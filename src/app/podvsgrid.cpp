@@ -202,6 +202,8 @@ QModelIndex PodvsGrid::Guarded(const QModelIndex& target) {
     const QModelIndex cur = currentIndex();
     if (!target.isValid() || !model_->Pending() || (cur.isValid() && target.row() == cur.row()))
         return target;
+    // A cell still being typed into belongs to the row that is being left.
+    SubmitEditor();
     const std::optional<int> nomer = model_->StoredNomer(target.row());
     const int column = target.column();
     const int oldRow = target.row();

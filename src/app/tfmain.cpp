@@ -3,10 +3,14 @@
 #include "app/cngauge.h"
 #include "app/icons.h"
 #include "app/menuitemhint.h"
+#include "app/optionstab.h"
+#include "app/recordsgrid.h"
+#include "app/recordstab.h"
 #include "app/servicetab.h"
 #include "app/textpane.h"
 #include "app/tfprogress.h"
 #include "operations/statustext.h"
+#include "output/optionmodel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -218,38 +222,28 @@ void TFMain::BuildTabs() {
     PC1->addTab(tsAdvanced, QStringLiteral("* Д С П *"));
     PC1->setTabVisible(PC1->indexOf(tsAdvanced), false);
 
-    // Records: the grid; the records view with its filters fills this page out.
+    // Records: the grid, the navigator and the filters.
     auto* rl = new QVBoxLayout(tsRecords);
     rl->setContentsMargins(2, 2, 2, 2);
-    dbg3 = new QTableView(tsRecords);
-    dbg3->setObjectName(QStringLiteral("dbg3"));
-    dbg3->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbg3->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbg3->verticalHeader()->setDefaultSectionSize(18);
-    dbg3->verticalHeader()->hide();
-    dbg3->horizontalHeader()->setDefaultSectionSize(44);
-    rl->addWidget(dbg3);
+    options = new OptionModel(this);
+    recordsTab = new RecordsTab(*options, tsRecords);
+    rl->addWidget(recordsTab);
+    dbg3 = recordsTab->dbg3;
+    recordsTab->actPrint = actPrint;
+    recordsTab->Now = ctx_.now;
+    recordsTab->ShowGraphTab = [this](bool on) { PC1->setTabVisible(PC1->indexOf(tsGraph), on); };
+    recordsTab->ShowRecordCount = [this] { ShowRecordCount(); };
+    recordsTab->ExcColsDis = [this] { return optionsTab->chkExcColsDis->isChecked(); };
 
-    // Options: the switches that the connection handling and the hints read.
+    // Options: colours, formats, limits and switches.
     auto* ol = new QVBoxLayout(tsOptions);
-    cbAutoRead = new QCheckBox(QStringLiteral("Автоматическое считывание данных"), tsOptions);
-    cbAutoRead->setObjectName(QStringLiteral("cbAutoRead"));
-    SetHint(
-        cbAutoRead,
-        QStringLiteral("Автоматическое считывание замеров температуры из РОФ-2 при подключении."));
-    cbAutoSync = new QCheckBox(QStringLiteral("Автоматическая синхронизация времени"), tsOptions);
-    cbAutoSync->setObjectName(QStringLiteral("cbAutoSync"));
-    SetHint(cbAutoSync,
-            QStringLiteral(
-                "Автоматическая синхронизация времени РОФ-2 с компьютером при подключении."));
-    CBHints = new QCheckBox(QStringLiteral("Подсказки"), tsOptions);
-    CBHints->setObjectName(QStringLiteral("CBHints"));
-    for (QCheckBox* c : {cbAutoRead, cbAutoSync, CBHints}) {
-        c->setChecked(true);
-        ol->addWidget(c);
-        connect(c, &QCheckBox::clicked, this, &TFMain::CBHintsClick);
-    }
-    ol->addStretch(1);
+    ol->setContentsMargins(0, 0, 0, 0);
+    optionsTab = new OptionsTab(*options, tsOptions);
+    ol->addWidget(optionsTab);
+    cbAutoRead = optionsTab->cbAutoRead;
+    cbAutoSync = optionsTab->cbAutoSync;
+    CBHints = optionsTab->CBHints;
+    connect(optionsTab, &OptionsTab::checkBoxClicked, this, &TFMain::CBHintsClick);
 
     connect(tsAdvanced, &ServiceTab::SimulatorPlugToggled, this, &TFMain::ToggleSimulatorPlug);
     connect(tsAdvanced->seTxTimeout, &QSpinBox::valueChanged, this,
@@ -386,6 +380,7 @@ void TFMain::RequestClose() {
 
 void TFMain::CBHintsClick() {
     hintsOn_ = CBHints->isChecked();
+    recordsTab->SetHintsEnabled(hintsOn_);
     if (!hintsOn_) {
         QToolTip::hideText();
         if (MenuItemHint)
@@ -435,13 +430,7 @@ void TFMain::tmr1Timer() {
 }
 
 void TFMain::tsRecordsShow() {
-    if (!recordsModel_ || !store_.IsOpen())
-        return;
-    recordsModel_->setQuery(QStringLiteral("SELECT * FROM ROF2 ORDER BY DateTime, RecN"),
-                            store_.Database());
-    while (recordsModel_->canFetchMore())
-        recordsModel_->fetchMore();
-    dbg3->resizeColumnToContents(0);
+    recordsTab->tsRecordsShow();
 }
 
 } // namespace rof2

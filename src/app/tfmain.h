@@ -36,6 +36,9 @@ namespace sim {
 class SimulatedBackend;
 }
 
+class OptionModel;
+class OptionsTab;
+class RecordsTab;
 class TCnGauge;
 class TMenuItemHint;
 class ServiceTab;
@@ -132,7 +135,10 @@ public:
     QWidget* tsPodvs;
     QWidget* tsOptions;
     ServiceTab* tsAdvanced;
-    QTableView* dbg3; // the records grid
+    QTableView* dbg3;                 // the records grid (recordsTab->dbg3)
+    OptionModel* options = nullptr;   // colours, decimals, setpoint
+    RecordsTab* recordsTab = nullptr; // grid, navigator and filters of tsRecords
+    OptionsTab* optionsTab = nullptr; // the controls of tsOptions
     QCheckBox* cbAutoRead;
     QCheckBox* cbAutoSync;
     QCheckBox* CBHints;

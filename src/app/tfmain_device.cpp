@@ -1,6 +1,7 @@
 // The main window's side of the device link: connection state, status bar
 // reporting, the battery poll and its indicator, and the record import.
 #include "app/cngauge.h"
+#include "app/recordstab.h"
 #include "app/servicetab.h"
 #include "app/textpane.h"
 #include "app/tfmain.h"
@@ -83,8 +84,8 @@ void TFMain::ShowResult(ResultCode code) {
 }
 
 void TFMain::ShowRecordCount() {
-    const qint64 n = store_.IsOpen() ? store_.RecordCount() : 0;
-    SB[0]->setText(QStringLiteral("Записей: ") + QString::number(std::max<qint64>(n, 0)));
+    // The rows visible through the filters.
+    SB[0]->setText(recordsTab->RecordCountText());
 }
 
 void TFMain::UpdateConnectionState() {
@@ -201,7 +202,7 @@ void TFMain::actRecReadExecute() {
             progress_->close();
             delete progress_;
         }
-        // The date list of the filters is rebuilt here once the filters land.
+        recordsTab->FillDateList();
         setEnabled(true);
     });
     connect(&import, &RecordImport::suspensionRejected, this, [this](const RegistryMessage& m) {

@@ -1,9 +1,12 @@
 // Start-up and shutdown of the main window, and the settings it loads and saves.
 #include "app/menuitemhint.h"
+#include "app/optionstab.h"
+#include "app/recordsgrid.h"
+#include "app/recordstab.h"
 #include "app/servicetab.h"
 #include "app/textpane.h"
-#include "app/timetab.h"
 #include "app/tfmain.h"
+#include "app/timetab.h"
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
 
@@ -37,8 +40,7 @@ bool TFMain::FormCreate() {
         store_.Close();
         return false;
     }
-    recordsModel_ = new QSqlQueryModel(this);
-    dbg3->setModel(recordsModel_);
+    recordsTab->SetDatabase(store_.Database());
     // 9. The application-wide hint hook (hints switch, hint hiding time, records grid).
     qApp->installEventFilter(this);
     // 10.
@@ -52,7 +54,8 @@ bool TFMain::FormCreate() {
     // 15.
     serviceMode_ = ctx_.commandLine.serviceMode;
     ApplyServiceMode();
-    // 16. The suspension lists and the date list come with the registry and the filters.
+    // 16. The suspension lists come with the registry; the date list:
+    recordsTab->FillDateList();
     // 17. A logger already attached is opened here, and the automatic actions run.
     if (serviceMode_) {
         link_.UsbOpen(tsAdvanced->RE1, tsAdvanced->RE2, &tsAdvanced->tree);
@@ -105,10 +108,11 @@ void TFMain::LoadSettings() {
     link_.TxTimeoutMs = static_cast<uint32_t>(tsAdvanced->seTxTimeout->value());
     link_.RcTimeoutMs = static_cast<uint32_t>(tsAdvanced->seRcTimeout->value());
     timeTab_->seDelay->setValue(s.integer(K::TimeRdDelay));
-    cbAutoSync->setChecked(s.boolean(K::AutoSynchr));
-    cbAutoRead->setChecked(s.boolean(K::AutoRead));
-    CBHints->setChecked(s.boolean(K::HintsEn));
+    optionsTab->LoadSettings(s); // colours and options, the three switches above among them
+    recordsTab->ServiceMode = ctx_.commandLine.serviceMode;
+    recordsTab->SetMaxTCnt(s.integer(K::MaxTCnt)); // brought into 0 ... 24
     hintHidePause_ = s.integer(K::HintHidePause);
+    static_cast<RecordsGrid*>(dbg3)->hintHidePause = hintHidePause_;
     // Loading a check box acts like the user's click: the hints switch takes effect.
     CBHintsClick();
 }
@@ -133,9 +137,8 @@ void TFMain::SaveSettings() {
     s.setInteger(K::TxTimeout, tsAdvanced->seTxTimeout->value());
     s.setInteger(K::RcTimeout, tsAdvanced->seRcTimeout->value());
     s.setInteger(K::TimeRdDelay, timeTab_->seDelay->value());
-    s.setBoolean(K::AutoSynchr, cbAutoSync->isChecked());
-    s.setBoolean(K::AutoRead, cbAutoRead->isChecked());
-    s.setBoolean(K::HintsEn, CBHints->isChecked());
+    optionsTab->SaveSettings(s);
+    s.setInteger(K::MaxTCnt, recordsTab->MaxTCnt());
     s.setInteger(K::HintHidePause, hintHidePause_);
     if (!s.save())
         ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(s.errorText()),

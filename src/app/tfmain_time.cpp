@@ -1,5 +1,6 @@
 // The main window's clock operations (Time tab), the memory clear of the
 // logger and the clearing of the records table.
+#include "app/clearrecordsview.h"
 #include "app/textpane.h"
 #include "app/tfmain.h"
 #include "app/timetab.h"
@@ -179,10 +180,8 @@ void TFMain::actClearDBExecute() {
 }
 
 void TFMain::ClearRecordsView() {
-    // The grid shows the emptied table. Once the window holds the records tab with
-    // its lists and filters, this becomes ClearRecordsTabView(records tab), which
-    // also empties both lists and sets both filters to 0 through their handlers.
-    tsRecordsShow();
+    // The emptied table, both lists emptied and both filters off through their handlers.
+    ClearRecordsTabView(*recordsTab);
 }
 
 } // namespace rof2
