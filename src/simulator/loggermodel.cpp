@@ -148,9 +148,13 @@ std::optional<std::vector<uint8_t>> LoggerModel::HandleRequest(std::span<const u
         return ParamsReply();
     case kCmdReadClock:
         return ClockReply();
-    case kCmdSetClock:
+    case kCmdSetClock: {
+        // The reply is the clock as it stood when the command arrived: the host
+        // compares it with the time it sent to see the drift since the last setting.
+        auto before = ClockReply();
         SetClockFromFrame(frame);
-        return ClockReply();
+        return before;
+    }
     case kCmdWriteCorrection:
         SetCorrection(static_cast<int8_t>(frame[1]));
         return std::vector<uint8_t>{0x00, static_cast<uint8_t>(correction_)};

@@ -26,8 +26,8 @@ public:
     // exactly as long as its command). Returns the reply for pipe 0x81, or nothing
     // when the logger stays silent (wrong check byte or length, unknown command, a
     // command without reply, an injected fault). Memory reads wrap at 32 KiB and
-    // give at most 64 bytes; a set-clock whose fields are no real date and time
-    // leaves the clock alone and answers with it. Not thread-safe: a caller on
+    // give at most 64 bytes; a set-clock answers with the clock as it was before the
+    // setting, and one whose fields are no real date and time leaves the clock alone. Not thread-safe: a caller on
     // another thread (the USB emulation) serialises its calls.
     std::optional<std::vector<uint8_t>> HandleRequest(std::span<const uint8_t> frame);
 

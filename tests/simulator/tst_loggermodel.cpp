@@ -125,14 +125,9 @@ private slots:
         row("write correction -5", hex("87FBEA"), hex("00FB"));
         row("write correction 127", Framed({0x87, 0x7F}), hex("007F"));
         row("set clock to the host's time", hex("851305071412260065"), now);
+        // The reply is the clock before the setting.
         row("set clock to Friday 01.01.2027 00:00:00",
-            Framed({0x85, 0x00, 0x00, 0x00, 0x01, 0x01, 0x27, 0x04}),
-            hex("00000000010127"
-                "04FB"));
-        row("set clock, wrong weekday is worked out",
-            Framed({0x85, 0x00, 0x00, 0x00, 0x01, 0x01, 0x27, 0x06}),
-            hex("00000000010127"
-                "04FB"));
+            Framed({0x85, 0x00, 0x00, 0x00, 0x01, 0x01, 0x27, 0x04}), now);
         row("set clock to hour 24 keeps the clock",
             Framed({0x85, 0x24, 0x00, 0x00, 0x01, 0x01, 0x27, 0x04}), now);
         row("set clock to 31.04. keeps the clock",
@@ -233,14 +228,20 @@ private slots:
     void clockSetAndReadBack() {
         model_->SetCorrection(0); // an exact clock: -5 would lose 30 us in these 3 s
         // Sunday 28.02.2027 23:59:58, then three seconds pass: Monday 01.03. 00:00:01.
-        const auto set = Send(Framed({0x85, 0x23, 0x59, 0x58, 0x28, 0x02, 0x27, 0x06}));
+        // Sent with a wrong weekday (Thursday): the logger works it out from the date.
+        const auto set = Send(Framed({0x85, 0x23, 0x59, 0x58, 0x28, 0x02, 0x27, 0x03}));
         QVERIFY(set);
-        const auto echo = DecodeClockReply(Bytes(*set), static_cast<size_t>(set->size()));
-        QVERIFY(echo);
-        QCOMPARE(echo->time, (DeviceDateTime{2027, 2, 28, 23, 59, 58, 0}));
-        QCOMPARE(echo->weekday, uint8_t(6));
+        const auto before = DecodeClockReply(Bytes(*set), static_cast<size_t>(set->size()));
+        QVERIFY(before); // the clock as it stood when the setting arrived
+        QCOMPARE(before->time, (DeviceDateTime{2026, 12, 14, 13, 5, 7, 0}));
+        QCOMPARE(before->weekday, uint8_t(0));
+        clock_.now = clock_.now.addSecs(1);
+        const auto now = ReadClock();
+        QVERIFY(now);
+        QCOMPARE(now->time, (DeviceDateTime{2027, 2, 28, 23, 59, 59, 0}));
+        QCOMPARE(now->weekday, uint8_t(6));
 
-        clock_.now = clock_.now.addSecs(3);
+        clock_.now = clock_.now.addSecs(2);
         const auto c = ReadClock();
         QVERIFY(c);
         QCOMPARE(c->time, (DeviceDateTime{2027, 3, 1, 0, 0, 1, 0}));
