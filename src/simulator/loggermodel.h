@@ -27,8 +27,9 @@ public:
     // when the logger stays silent (wrong check byte or length, unknown command, a
     // command without reply, an injected fault). Memory reads wrap at 32 KiB and
     // give at most 64 bytes; a set-clock answers with the clock as it was before the
-    // setting, and one whose fields are no real date and time leaves the clock alone. Not thread-safe: a caller on
-    // another thread (the USB emulation) serialises its calls.
+    // setting, and one whose fields are no real date and time leaves the clock
+    // alone. Not thread-safe: a caller on another thread (the USB emulation)
+    // serialises its calls.
     std::optional<std::vector<uint8_t>> HandleRequest(std::span<const uint8_t> frame);
 
     // --- Memory: 32 KiB, blocks of 64 bytes from address 64 on; erased (0xFF) at start ---
