@@ -58,6 +58,7 @@ ServiceTab::ServiceTab(QWidget* parent) : QWidget(parent) {
     RE1->setObjectName(QStringLiteral("RE1"));
     RE2 = new TextPane(grUSBInf);
     RE2->setObjectName(QStringLiteral("RE2"));
+    RE2->KeepTop = true;
 
     grLog = new QGroupBox(QStringLiteral("Лог"), this);
     grLog->setObjectName(QStringLiteral("grLog"));

@@ -1,6 +1,8 @@
 #include "app/textpane.h"
 
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextCursor>
 
 namespace rof2 {
 
@@ -18,6 +20,13 @@ TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent) {
 
 void TextPane::AppendLine(const QString& line) {
     appendPlainText(line);
+    // The cursor decides where the pane scrolls (also when it is shown later): keep it at
+    // the start of the newest line, or of the first one for a pane read from the top.
+    QTextCursor c = textCursor();
+    c.movePosition(KeepTop ? QTextCursor::Start : QTextCursor::End);
+    c.movePosition(QTextCursor::StartOfBlock);
+    setTextCursor(c);
+    horizontalScrollBar()->setValue(0);
 }
 
 void TextPane::mousePressEvent(QMouseEvent* e) {

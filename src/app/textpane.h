@@ -19,6 +19,8 @@ public:
     // When set, a press while the right button is down empties the pane and
     // then calls this (the log pane restarts the exchange numbering).
     std::function<void()> OnRightClear;
+    // The descriptor pane is read from its top; the logs follow their newest line.
+    bool KeepTop = false;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

@@ -235,6 +235,17 @@ void TFMain::BuildTabs() {
     recordsTab->ShowRecordCount = [this] { ShowRecordCount(); };
     recordsTab->ExcColsDis = [this] { return optionsTab->chkExcColsDis->isChecked(); };
 
+    // Suspensions: the registry keeps the records view's suspension list up to date.
+    tsPodvs->ShowStatus = [this](const QString& text) { SB[3]->setText(text); };
+    tsPodvs->FillPodvsList = [this](const std::vector<int>& n) { recordsTab->FillPodvsList(n); };
+    tsPodvs->CurrentRecordSuspension = [this]() -> std::optional<int> {
+        const QModelIndex i = dbg3->currentIndex();
+        if (!i.isValid())
+            return std::nullopt;
+        return recordsTab->model->RowAt(i.row()).podvN;
+    };
+    tsPodvs->dbgPodvs->HintsEnabled = [this] { return hintsOn_; };
+
     // Options: colours, formats, limits and switches.
     auto* ol = new QVBoxLayout(tsOptions);
     ol->setContentsMargins(0, 0, 0, 0);
