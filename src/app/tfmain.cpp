@@ -235,17 +235,6 @@ void TFMain::BuildTabs() {
     recordsTab->ShowRecordCount = [this] { ShowRecordCount(); };
     recordsTab->ExcColsDis = [this] { return optionsTab->chkExcColsDis->isChecked(); };
 
-    // Suspensions: the registry keeps the records view's suspension list up to date.
-    tsPodvs->ShowStatus = [this](const QString& text) { SB[3]->setText(text); };
-    tsPodvs->FillPodvsList = [this](const std::vector<int>& n) { recordsTab->FillPodvsList(n); };
-    tsPodvs->CurrentRecordSuspension = [this]() -> std::optional<int> {
-        const QModelIndex i = dbg3->currentIndex();
-        if (!i.isValid())
-            return std::nullopt;
-        return recordsTab->model->RowAt(i.row()).podvN;
-    };
-    tsPodvs->dbgPodvs->HintsEnabled = [this] { return hintsOn_; };
-
     // Options: colours, formats, limits and switches.
     auto* ol = new QVBoxLayout(tsOptions);
     ol->setContentsMargins(0, 0, 0, 0);
@@ -310,10 +299,10 @@ void TFMain::BuildBattery() {
     pnlAcc = new QFrame(tlb1);
     pnlAcc->setObjectName(QStringLiteral("pnlAcc"));
     pnlAcc->setFixedSize(6, 12);
-    pnlAcc->setAutoFillBackground(true);
-    QPalette p = pnlAcc->palette();
-    p.setColor(QPalette::Window, p.color(QPalette::Dark)); // button-shadow colour
-    pnlAcc->setPalette(p);
+    // Button-shadow grey; set as a style because the tool bar's style sheet
+    // would override a palette colour.
+    pnlAcc->setStyleSheet(QStringLiteral("QFrame#pnlAcc { background-color: %1; border: none; }")
+                              .arg(palette().color(QPalette::Dark).name()));
     SetHint(pnlAccum, kBatteryUnknownHint);
     SetHint(pnlAcc, kBatteryUnknownHint);
     pnlAccum->raise();
