@@ -4,6 +4,7 @@
 #include "app/icons.h"
 #include "app/menuitemhint.h"
 #include "app/optionstab.h"
+#include "app/podvstab.h"
 #include "app/recordsgrid.h"
 #include "app/recordstab.h"
 #include "app/servicetab.h"
@@ -215,7 +216,8 @@ void TFMain::BuildTabs() {
     tsRecords = page("tsRecords", QStringLiteral("&Записи"));
     tsGraph = page("tsGraph", QStringLiteral("График"));
     tsTime = page("tsTime", QStringLiteral("Время"));
-    tsPodvs = page("tsPodvs", QStringLiteral("Подвески"));
+    tsPodvs = new PodvsTab(store_, *ctx_.dialogs);
+    PC1->addTab(tsPodvs, QStringLiteral("Подвески"));
     tsOptions = page("tsOptions", QStringLiteral("Настройки"));
     tsAdvanced = new ServiceTab;
     tsAdvanced->setObjectName(QStringLiteral("tsAdvanced"));
@@ -234,6 +236,17 @@ void TFMain::BuildTabs() {
     recordsTab->ShowGraphTab = [this](bool on) { PC1->setTabVisible(PC1->indexOf(tsGraph), on); };
     recordsTab->ShowRecordCount = [this] { ShowRecordCount(); };
     recordsTab->ExcColsDis = [this] { return optionsTab->chkExcColsDis->isChecked(); };
+
+    // Suspensions: the registry keeps the records view's suspension list up to date.
+    tsPodvs->ShowStatus = [this](const QString& text) { SB[3]->setText(text); };
+    tsPodvs->FillPodvsList = [this](const std::vector<int>& n) { recordsTab->FillPodvsList(n); };
+    tsPodvs->CurrentRecordSuspension = [this]() -> std::optional<int> {
+        const QModelIndex i = dbg3->currentIndex();
+        if (!i.isValid())
+            return std::nullopt;
+        return recordsTab->model->RowAt(i.row()).podvN;
+    };
+    tsPodvs->dbgPodvs->HintsEnabled = [this] { return hintsOn_; };
 
     // Options: colours, formats, limits and switches.
     auto* ol = new QVBoxLayout(tsOptions);

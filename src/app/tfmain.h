@@ -38,6 +38,7 @@ class SimulatedBackend;
 
 class OptionModel;
 class OptionsTab;
+class PodvsTab;
 class RecordsTab;
 class TCnGauge;
 class TMenuItemHint;
@@ -132,7 +133,7 @@ public:
     QWidget* tsRecords;
     QWidget* tsGraph;
     QWidget* tsTime;
-    QWidget* tsPodvs;
+    PodvsTab* tsPodvs; // the suspension registry editor
     QWidget* tsOptions;
     ServiceTab* tsAdvanced;
     QTableView* dbg3;                 // the records grid (recordsTab->dbg3)

@@ -1,6 +1,7 @@
 // The main window's side of the device link: connection state, status bar
 // reporting, the battery poll and its indicator, and the record import.
 #include "app/cngauge.h"
+#include "app/podvstab.h"
 #include "app/recordstab.h"
 #include "app/servicetab.h"
 #include "app/textpane.h"
@@ -205,11 +206,10 @@ void TFMain::actRecReadExecute() {
         recordsTab->FillDateList();
         setEnabled(true);
     });
-    connect(&import, &RecordImport::suspensionRejected, this, [this](const RegistryMessage& m) {
-        SB[3]->setText(m.statusText);
-        ctx_.dialogs->Message(kProgramTitle + kRegistryErrorCaptionSuffix, m.boxText,
-                              DialogService::Icon::Warning);
-    });
+    // The import's suspension saves go through the registry: its messages, its list refresh.
+    connect(&import, &RecordImport::suspensionRejected, tsPodvs, &PodvsTab::ShowRegistryMessage);
+    connect(&import, &RecordImport::suspensionsChanged, tsPodvs,
+            &PodvsTab::RefreshSuspensionLists);
     connect(&import, &RecordImport::storeFailed, this, [this](const QString& text) {
         ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(text), DialogService::Icon::Error);
     });

@@ -1,6 +1,7 @@
 // Start-up and shutdown of the main window, and the settings it loads and saves.
 #include "app/menuitemhint.h"
 #include "app/optionstab.h"
+#include "app/podvstab.h"
 #include "app/recordsgrid.h"
 #include "app/recordstab.h"
 #include "app/servicetab.h"
@@ -54,7 +55,8 @@ bool TFMain::FormCreate() {
     // 15.
     serviceMode_ = ctx_.commandLine.serviceMode;
     ApplyServiceMode();
-    // 16. The suspension lists come with the registry; the date list:
+    // 16. The suspension lists and the date list.
+    tsPodvs->RefreshSuspensionLists();
     recordsTab->FillDateList();
     // 17. A logger already attached is opened here, and the automatic actions run.
     if (serviceMode_) {
