@@ -535,17 +535,72 @@ private slots:
         QCOMPARE(g->selectionModel()->selectedIndexes().size(), 6);
     }
 
-    void importRefusalUsesTheSameMessage() {
-        PodvsFixture f;
-        f.Start();
-        StoreViolation v = *ViolationFromMessage("CHECK constraint failed: Nomer_max");
-        f.podvs->ShowRegistryMessage(BuildRegistryMessage(v));
-        QCOMPARE(f.dialogs.beeps, 1);
-        QCOMPARE(f.status, QStringList{"Номер подвески "});
-        QCOMPARE(f.dialogs.boxes.at(0).caption, kCaption);
-        QCOMPARE(f.dialogs.boxes.at(0).text,
-                 QString("Номер подвески не должен быть больше 255!\r"
-                         "Введите корректное значение или отмените изменения."));
+    // The real main window: the import's refusals and new suspensions go through
+    // the registry; the tab shows what the import registered.
+    void importSavesPassTheRegistry() {
+        MainWindowFixture f(true, 6);
+        RecordBlock r;
+        r.dateTime = DeviceDateTime{2026, 12, 14, 9, 0, 0, 0};
+        r.recN = 9001;
+        r.podvN = 256; // beyond the table's limit
+        r.sensCnt = 4;
+        f.model.SetRecord(6, r);
+        r.recN = 9002;
+        r.podvN = 77;
+        r.sensCnt = 0; // no sensors found: a count the table refuses
+        f.model.SetRecord(7, r);
+        f.WriteIni("[Options]\nAutoRead=0\n");
+        TFMain& w = f.Start();
+        QVERIFY(f.started);
+        QStringList status;
+        auto panel = w.tsPodvs->ShowStatus;
+        w.tsPodvs->ShowStatus = [&](const QString& t) {
+            status << t;
+            panel(t);
+        };
+        w.actRecRead->trigger();
+
+        const QString fix = "\rВведите корректное значение или отмените изменения.";
+        QCOMPARE(status, (QStringList{"Номер подвески ", "Количество датчиков "}));
+        QCOMPARE(f.dialogs.beeps, 2);
+        QCOMPARE(f.dialogs.boxes.size(), size_t(2));
+        QCOMPARE(f.dialogs.boxes[0].caption, kCaption);
+        QCOMPARE(f.dialogs.boxes[0].text, "Номер подвески не должен быть больше 255!" + fix);
+        QCOMPARE(f.dialogs.boxes[1].text, "Количество датчиков не должно быть меньше 1!" + fix);
+        QCOMPARE(w.Store().RecordCount(), qint64(8)); // the records are stored all the same
+
+        // The lists follow the registry the import filled.
+        QStringList numbers;
+        for (const SuspensionRow& s : w.Store().Suspensions())
+            numbers << QString::number(*s.nomer);
+        QVERIFY(!numbers.isEmpty());
+        QVERIFY(!numbers.contains("256") && !numbers.contains("77"));
+        QStringList listed;
+        for (int i = 0; i < w.recordsTab->CombPodvs->count(); ++i)
+            listed << w.recordsTab->CombPodvs->itemText(i);
+        QCOMPARE(listed, numbers);
+        QCOMPARE(w.recordsTab->CombPodvs->currentIndex(), 0);
+
+        // On the tab: the rows, and the current record's suspension current.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int podvN = w.recordsTab->model->RowAt(w.dbg3->currentIndex().row()).podvN;
+        w.PC1->setCurrentWidget(w.tsPodvs);
+        PodvsModel& m = w.tsPodvs->Model();
+        QCOMPARE(m.RowCount(), int(numbers.size()));
+        const int row = m.RowOfNomer(podvN);
+        QVERIFY(row > 0); // not simply the first row
+        QCOMPARE(w.tsPodvs->dbgPodvs->currentIndex().row(), row);
+        QCOMPARE(m.index(0, 0).data().toString(), QString::asprintf("%03d", numbers[0].toInt()));
+
+        // Half a new row, then another tab: gone without a word.
+        QTest::mouseClick(w.tsPodvs->DBNPodvs->ButtonAt(DbNavigator::Insert), Qt::LeftButton);
+        m.setData(m.index(m.PendingRow(), 0), "200", Qt::EditRole);
+        w.PC1->setCurrentWidget(w.tsTime);
+        QVERIFY(!m.Pending());
+        QCOMPARE(m.RowCount(), int(numbers.size()));
+        QCOMPARE(f.dialogs.boxes.size(), size_t(2));
+        QVERIFY(!w.Store().FindSuspension(200));
     }
 };
 
