@@ -96,8 +96,7 @@ PodvsGrid::PodvsGrid(PodvsModel* model, QWidget* parent)
 
     QHeaderView* h = horizontalHeader();
     h->setSectionResizeMode(QHeaderView::Interactive);
-    h->resizeSection(PodvsModel::ColNomer, kNomerWidth);
-    h->resizeSection(PodvsModel::ColSensCnt, kSensCntWidth);
+    SizeColumns();
     h->setStretchLastSection(true);
     h->setHighlightSections(false);
     h->setSectionsClickable(false);
@@ -129,6 +128,25 @@ PodvsGrid::PodvsGrid(PodvsModel* model, QWidget* parent)
         if (inside(old) && now && !inside(now) && now->window() == window())
             emit focusLeft();
     });
+}
+
+void PodvsGrid::SizeColumns() {
+    // 50 and 56 pixels as designed; wider only where this platform's font would
+    // not fit the title into them.
+    QHeaderView* h = horizontalHeader();
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 4;
+    const QFontMetrics fm(h->font());
+    const int widths[] = {kNomerWidth, kSensCntWidth};
+    for (int c : {int(PodvsModel::ColNomer), int(PodvsModel::ColSensCnt)}) {
+        const int needed = fm.horizontalAdvance(PodvsModel::Title(c)) + margins;
+        h->resizeSection(c, std::max(widths[c], needed));
+    }
+}
+
+void PodvsGrid::changeEvent(QEvent* e) {
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        SizeColumns();
 }
 
 QString PodvsGrid::Hint() const {

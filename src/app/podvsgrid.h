@@ -80,8 +80,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
+    void SizeColumns();
     QModelIndex Guarded(const QModelIndex& target);
     void SetHint(const QString& hint);
     void CopySelection();
