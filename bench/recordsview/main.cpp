@@ -1,0 +1,309 @@
+// bench-recordsview: the work of the records view at 20,440 and 200,000 records.
+// Each figure is printed beside a bare SELECT of the same rows, run in the same
+// process on the same store, and the peak memory closes each run. Without
+// arguments the program runs itself once per size, so that each peak is its own.
+//
+//   bench-recordsview [--rows N]
+#include "app/recordsgrid.h"
+#include "app/recordstab.h"
+#include "database/recordsmodel.h"
+#include "database/rof2store.h"
+#include "database/storedtime.h"
+#include "output/optionmodel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace rof2;
+
+namespace {
+
+constexpr int kSuspensions = 20;
+
+// Median of `runs` timings in milliseconds; `prepare` runs untimed before each.
+double Median(int runs, const std::function<void(int)>& work,
+              const std::function<void(int)>& prepare = {}) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare(i);
+        QElapsedTimer timer;
+        timer.start();
+        work(i);
+        t.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// Reads every value of every row the statement yields: what any view must at least pay.
+int BareSelect(const QSqlDatabase& db, const QString& where, const QVariantList& args = {}) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT * FROM ROF2 %1 ORDER BY DateTime, RecN").arg(where));
+    for (const QVariant& a : args)
+        q.addBindValue(a);
+    q.exec();
+    int rows = 0;
+    double sink = 0;
+    while (q.next()) {
+        for (int c = 0; c < 29; ++c)
+            sink += q.value(c).isNull() ? 0 : 1;
+        ++rows;
+    }
+    return sink > 0 ? rows : rows;
+}
+
+void Line(const char* what, int rows, double ms, double baseMs) {
+    std::printf("  %-42s %8d rows %9.3f ms   bare SELECT %9.3f ms   ratio %6.2f\n", what, rows, ms,
+                baseMs, baseMs > 0 ? ms / baseMs : 0.0);
+}
+
+void Fill(Rof2Store& store, int rows) {
+    for (int n = 1; n <= kSuspensions; ++n)
+        store.InsertSuspension({n, 3 + n % 22, QStringLiteral("Склад %1").arg(n)});
+    store.Begin();
+    const QDateTime start(QDate(2020, 1, 1), QTime(0, 0));
+    for (int i = 0; i < rows; ++i) {
+        RecordBlock r;
+        const QDateTime t = start.addSecs(600LL * i);
+        r.dateTime = DeviceDateTime{t.date().year(),
+                                    t.date().month(),
+                                    t.date().day(),
+                                    t.time().hour(),
+                                    t.time().minute(),
+                                    0,
+                                    0};
+        r.recN = static_cast<uint32_t>(i % 16777216);
+        r.podvN = 1 + i % kSuspensions;
+        r.sensCnt = 3 + r.podvN % 22;
+        r.tDev = 15.0 + (i % 100) / 10.0;
+        for (int l = 0; l < r.StoredLevels(); ++l)
+            if ((i + l) % 37 != 0)
+                r.t[static_cast<size_t>(l)] = -10.0 + ((i * 7 + l * 13) % 700) / 10.0;
+        store.InsertRecord(r);
+    }
+    store.Commit();
+}
+
+int Run(int rows) {
+    QTemporaryDir dir;
+    Rof2Store store;
+    if (!store.Open(dir.path())) {
+        std::fprintf(stderr, "store: %s\n", qPrintable(store.ErrorText()));
+        return 1;
+    }
+    Fill(store, rows);
+    const QSqlDatabase db = store.Database();
+
+    OptionModel options;
+    RecordsTab tab(options);
+    bool exc = false;
+    tab.ExcColsDis = [&exc] { return exc; };
+    tab.SetDatabase(db);
+    tab.resize(1000, 600);
+    tab.show();
+    QApplication::processEvents();
+    RecordsGrid* grid = tab.dbg3;
+    auto paint = [grid] {
+        grid->viewport()->repaint();
+        grid->Frozen()->viewport()->repaint();
+    };
+
+    std::printf("%d records (%d suspensions)\n", rows, kSuspensions);
+    // Reading the table: the one place where the view touches every row.
+    double ms = Median(3, [&](int) {
+        tab.tsRecordsShow();
+        paint();
+    });
+    Line("read the table (tsRecordsShow) + paint", tab.RecordCount(), ms,
+         Median(3, [&](int) { BareSelect(db, {}); }));
+    tab.FillDateList();
+    const QString day = tab.CombDate->itemText(tab.CombDate->count() / 2);
+    const QDate d = DateFromListText(day);
+    const QVariantList dayArgs = {ToStoredDateTime(QDateTime(d, QTime(0, 0))),
+                                  ToStoredDateTime(QDateTime(d.addDays(1), QTime(0, 0)))};
+    const QString dayWhere = QStringLiteral("WHERE DateTime >= ? AND DateTime < ?");
+
+    ms = Median(5, [&](int) { tab.FillDateList(); });
+    Line("date list (FillDateList)", tab.CombDate->count(), ms, Median(5, [&](int) {
+             // The date-times of all rows, which the list is made of.
+             QSqlQuery q(db);
+             q.setForwardOnly(true);
+             q.exec(QStringLiteral("SELECT DateTime FROM ROF2 ORDER BY DateTime, RecN"));
+             while (q.next())
+                 q.value(0);
+         }));
+
+    // Filters: on one day, then one suspension, then both off.
+    tab.CombDate->setCurrentText(day);
+    ms = Median(
+        5,
+        [&](int) {
+            tab.rgFiltDate->SetItemIndex(2);
+            paint();
+        },
+        [&](int) { tab.rgFiltDate->SetItemIndex(0); });
+    Line("date filter on one day + paint", tab.RecordCount(), ms,
+         Median(5, [&](int) { BareSelect(db, dayWhere, dayArgs); }));
+    ms = Median(
+        5,
+        [&](int) {
+            tab.rgFiltDate->SetItemIndex(1); // today: no record, every row tested
+            paint();
+        },
+        [&](int) { tab.rgFiltDate->SetItemIndex(0); });
+    Line("date filter today (none) + paint", tab.RecordCount(), ms, Median(5, [&](int) {
+             BareSelect(db, dayWhere, {"9999", "9999"});
+         }));
+    ms = Median(
+        5,
+        [&](int) {
+            tab.rgFiltDate->SetItemIndex(0);
+            paint();
+        },
+        [&](int) { tab.rgFiltDate->SetItemIndex(2); });
+    Line("date filter off (all rows) + paint", tab.RecordCount(), ms,
+         Median(5, [&](int) { BareSelect(db, {}); }));
+    tab.FillPodvsList({1, 2, 3, 4, 5});
+    ms = Median(5, [&](int i) {
+        tab.CombPodvs->setCurrentIndex(i % 5);
+        if (i == 0)
+            tab.rgFiltPodv->SetItemIndex(2);
+        else
+            tab.CombDateChange();
+        paint();
+    });
+    Line("suspension filter + paint", tab.RecordCount(), ms,
+         Median(5, [&](int) { BareSelect(db, QStringLiteral("WHERE PodvN = ?"), {3}); }));
+    ms = Median(
+        5,
+        [&](int) {
+            tab.rgFiltPodv->SetItemIndex(0);
+            paint();
+        },
+        [&](int) { tab.rgFiltPodv->SetItemIndex(2); });
+    Line("suspension filter off (all rows) + paint", tab.RecordCount(), ms,
+         Median(5, [&](int) { BareSelect(db, {}); }));
+    const double allRows = Median(5, [&](int) { BareSelect(db, {}); });
+
+    ms = Median(7, [&](int i) {
+        options.SetSetpoint(30 + i % 2);
+        paint();
+    });
+    Line("setpoint change + paint", tab.RecordCount(), ms, allRows);
+    ms = Median(7, [&](int i) {
+        options.SetDecimals(i % 3);
+        paint();
+    });
+    Line("decimals change + paint", tab.RecordCount(), ms, allRows);
+    ms = Median(7, [&](int i) {
+        options.SetColour(2, QColor(i, 100, 200));
+        paint();
+    });
+    Line("colour change + paint", tab.RecordCount(), ms, allRows);
+    ms = Median(7, [&](int) {
+        exc = false;
+        tab.RefreshView();
+        paint();
+    });
+    Line("sensor columns, all registered + paint", tab.RecordCount(), ms, allRows);
+    ms = Median(7, [&](int) {
+        exc = true;
+        tab.RefreshView();
+        paint();
+    });
+    Line("sensor columns, suspensions shown + paint", tab.RecordCount(), ms, allRows);
+    exc = false;
+
+    // Hover hints: the pointer entering another cell, averaged over many cells.
+    const int hints = 2000;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < hints; ++i)
+        grid->dbg3MouseMove(QPoint(5 + i % 3, (i * 7) % std::max(1, tab.RecordCount())), {});
+    const double hintMs = static_cast<double>(t.nsecsElapsed()) / 1e6 / hints;
+    QSqlQuery one(db);
+    one.prepare(QStringLiteral("SELECT * FROM ROF2 WHERE DateTime >= ? ORDER BY DateTime, RecN "
+                               "LIMIT 1"));
+    QSqlQuery podv(db);
+    podv.prepare(QStringLiteral("SELECT Comment FROM Podvs WHERE Nomer = ?"));
+    t.restart();
+    for (int i = 0; i < hints; ++i) {
+        one.addBindValue(dayArgs[0]);
+        one.exec();
+        one.next();
+        podv.addBindValue(1 + i % kSuspensions);
+        podv.exec();
+        podv.next();
+    }
+    Line("hover hint, per cell entered", 1, hintMs,
+         static_cast<double>(t.nsecsElapsed()) / 1e6 / hints);
+
+    // Scrolling a page at a time through the middle of the table.
+    const int page = grid->viewport()->height() / RecordsGrid::kRowHeight;
+    QScrollBar* bar = grid->verticalScrollBar();
+    ms = Median(21, [&](int i) {
+        bar->setValue(bar->maximum() / 2 + i * page);
+        paint();
+    });
+    Line("scroll one page + paint", page, ms, Median(21, [&](int i) {
+             BareSelect(db, QStringLiteral("LIMIT ? OFFSET ?"), {page, rows / 2 + i * page});
+         }));
+
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("  peak memory (max RSS) %ld KiB\n", u.ru_maxrss);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int at = static_cast<int>(args.indexOf(QStringLiteral("--rows")));
+    if (at > 0 && at + 1 < args.size())
+        return Run(args[at + 1].toInt());
+    std::printf("bench-recordsview: median times of the records view's work, each beside a bare\n"
+                "SELECT of the same rows in the same run; every figure includes the repaint.\n\n");
+    std::fflush(stdout);
+    int rc = 0;
+    long emptyKiB = -1;
+    for (int rows : {0, 20440, 200000}) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--rows"), QString::number(rows)});
+        p.waitForFinished(-1);
+        rc |= p.exitCode();
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        std::printf("%s", qPrintable(out));
+        // The memory of the records alone: this run's peak above the empty run's.
+        const qsizetype at = out.indexOf(QStringLiteral("max RSS) "));
+        const long kib = at >= 0 ? out.mid(at + 9).section(QLatin1Char(' '), 0, 0).toLong() : -1;
+        if (rows == 0)
+            emptyKiB = kib;
+        else if (kib > 0 && emptyKiB > 0)
+            std::printf(
+                "  peak memory above the empty run         %8.1f MiB = %.0f bytes per record\n",
+                (kib - emptyKiB) / 1024.0, (kib - emptyKiB) * 1024.0 / rows);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    return rc;
+}
