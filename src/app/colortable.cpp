@@ -11,6 +11,10 @@ namespace rof2 {
 
 ColorTable::ColorTable(OptionModel& options, QWidget* parent) : QWidget(parent), options_(options) {
     setObjectName(QStringLiteral("sgColors"));
+    // 78-pixel cells: a condensed face keeps " 50°C и выше" and the title whole.
+    QFont narrow = font();
+    narrow.setStretch(QFont::Condensed);
+    setFont(narrow);
     setFixedSize(sizeHint());
     PickColour = [](const QColor& initial, QWidget* owner) {
         return QColorDialog::getColor(initial, owner);

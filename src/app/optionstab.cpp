@@ -104,6 +104,7 @@ OptionsTab::OptionsTab(OptionModel& options, QWidget* parent) : QWidget(parent),
     lay->addLayout(colours, 0, 0, 2, 1);
 
     auto* fields = new QGridLayout;
+    fields->setHorizontalSpacing(8);
     fields->addWidget(new QLabel(QStringLiteral("Допустимая t, °С"), this), 0, 0);
     fields->addWidget(seTmax, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("Знаков после запятой"), this), 1, 0);

@@ -72,6 +72,11 @@ RecordsGrid::RecordsGrid(RecordsModel* model, const OptionModel& options, QWidge
     : QTableView(parent), model_(model), delegate_(new RecordsDelegate(options, this)),
       frozen_(new QTableView(this)) {
     setObjectName(QStringLiteral("dbg3"));
+    // The column widths are fixed in pixels (38 for a level); a condensed face keeps
+    // "36.0 >" in bold and the date with its time inside them with common desktop fonts.
+    QFont narrow = font();
+    narrow.setStretch(QFont::SemiCondensed);
+    setFont(narrow);
     setVerticalHeader(new IndicatorHeader(this));
     SetUpView(this, model_, delegate_);
     verticalHeader()->setFixedWidth(12);
