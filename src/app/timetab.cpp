@@ -1,18 +1,25 @@
 #include "app/timetab.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace rof2 {
 
 namespace {
 const QString kMsFormat = QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz");
 const QString kSecFormat = QStringLiteral("dd.MM.yyyy hh:mm:ss");
-constexpr int kEditWidth = 150;
+// The widest text a time field or grid column shows, with room for the frame.
+int TimeWidth(const QFontMetrics& fm) {
+    return fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00.000")) + 16;
+}
+const std::array<int, 3> kSyncColumnWidths = {83, 128, 127};
 } // namespace
 
 CorrSpinBox::CorrSpinBox(QWidget* parent) : QSpinBox(parent) {}
@@ -127,10 +134,16 @@ TimeTab::TimeTab(QWidget* parent) : QWidget(parent) {
     dbgSync->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgSync->verticalHeader()->hide();
     dbgSync->verticalHeader()->setDefaultSectionSize(18);
-    dbgSync->setColumnWidth(0, 83);
-    dbgSync->setColumnWidth(1, 128);
-    dbgSync->setColumnWidth(2, 127);
-    dbgSync->setMinimumWidth(83 + 128 + 127 + 4);
+    // The designed widths, widened where this font needs more for a whole time.
+    const int timeWidth = TimeWidth(dbgSync->fontMetrics());
+    int gridWidth = 4;
+    for (int i = 0; i < 3; ++i) {
+        const int w = i == 0 ? kSyncColumnWidths[0] : std::max(kSyncColumnWidths[i], timeWidth);
+        dbgSync->setColumnWidth(i, w);
+        gridWidth += w;
+    }
+    dbgSync->setMinimumWidth(gridWidth);
+    dbgSync->setMaximumWidth(gridWidth + 24);
     serviceOnly_.push_back(dbgSync);
 
     auto* root = new QHBoxLayout(this);
@@ -146,7 +159,7 @@ QLineEdit* TimeTab::MakeEdit(const char* name) {
     e->setObjectName(QLatin1String(name));
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::ClickFocus);
-    e->setFixedWidth(kEditWidth);
+    e->setFixedWidth(TimeWidth(e->fontMetrics()));
     SetReadOnlyColour(e, palette().color(QPalette::Button));
     return e;
 }
