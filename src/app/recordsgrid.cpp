@@ -75,7 +75,7 @@ RecordsGrid::RecordsGrid(RecordsModel* model, const OptionModel& options, QWidge
     // The column widths are fixed in pixels (38 for a level); a condensed face keeps
     // "36.0 >" in bold and the date with its time inside them with common desktop fonts.
     QFont narrow = font();
-    narrow.setStretch(QFont::SemiCondensed);
+    narrow.setStretch(QFont::Condensed);
     setFont(narrow);
     setVerticalHeader(new IndicatorHeader(this));
     SetUpView(this, model_, delegate_);
