@@ -247,6 +247,8 @@ void TFMain::BuildTabs() {
         return recordsTab->model->RowAt(i.row()).podvN;
     };
     tsPodvs->dbgPodvs->HintsEnabled = [this] { return hintsOn_; };
+    // The markers of the records depend on the registry: they follow every edit.
+    connect(tsPodvs, &PodvsTab::suspensionsChanged, recordsTab, &RecordsTab::ReloadSuspensions);
 
     // Options: colours, formats, limits and switches.
     auto* ol = new QVBoxLayout(tsOptions);

@@ -58,6 +58,8 @@ struct PodvsFixture {
         podvs->FillPodvsList = [this](const std::vector<int>& n) { records->FillPodvsList(n); };
         podvs->FillGraphList = [this](const std::vector<int>& n) { graph.push_back(n); };
         podvs->CurrentRecordSuspension = [this] { return currentRecordPodv; };
+        QObject::connect(podvs, &PodvsTab::suspensionsChanged, records,
+                         &RecordsTab::ReloadSuspensions);
         window.resize(760, 420);
     }
 
@@ -415,6 +417,37 @@ private slots:
         f.pages->setCurrentWidget(f.records);
         f.ShowPodvs();
         QCOMPARE(f.Cell(0, PodvsModel::ColComment), comment);
+    }
+
+    void recordMarkersFollowTheRegistry() {
+        PodvsFixture f;
+        f.Podv(5, 4);
+        RecordBlock r;
+        r.dateTime = DeviceDateTime{2026, 12, 14, 9, 0, 0, 0};
+        r.recN = 1;
+        r.podvN = 5;
+        r.sensCnt = 4;
+        for (int i = 0; i < 4; ++i)
+            r.t[static_cast<size_t>(i)] = 10.0 + i;
+        QCOMPARE(f.store.InsertRecord(r), Rof2Store::InsertResult::Inserted);
+        f.Start();
+        RecordsModel& rm = *f.records->model;
+        QCOMPARE(rm.index(0, RecordsModel::ColSensCnt).data().toString(), QString("4"));
+
+        // The cable is registered with five sensors after all: four found is a fault now.
+        f.ShowPodvs();
+        f.Model().setData(f.Model().index(0, 1), "5", Qt::EditRole);
+        f.Click(DbNavigator::Post);
+        QCOMPARE(f.Stored(), QStringList{"5/5/"});
+        QCOMPARE(rm.index(0, RecordsModel::ColSensCnt).data().toString(), QString("4 !"));
+        QCOMPARE(rm.index(0, RecordsModel::ColFirstLevel + 4).data().toString(), QString("X"));
+
+        // Deleted from the registry: an unregistered suspension shows no marks.
+        f.dialogs.answer = true;
+        f.Click(DbNavigator::Delete);
+        QVERIFY(f.Stored().isEmpty());
+        QCOMPARE(rm.index(0, RecordsModel::ColSensCnt).data().toString(), QString("4"));
+        QCOMPARE(rm.index(0, RecordsModel::ColFirstLevel + 4).data().toString(), QString());
     }
 
     void commentIsCutAt128Characters() {
