@@ -1,5 +1,7 @@
 #include "app/dbnavigator.h"
 
+#include "app/hinttext.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -111,11 +113,7 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent) {
 
 void DbNavigator::SetHints(const std::array<QString, kButtonCount>& hints) {
     for (size_t i = 0; i < hints.size(); ++i) {
-        QString screen = hints[i];
-        screen.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        screen.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        buttons_[i]->setProperty("hint", hints[i]);
-        buttons_[i]->setToolTip(screen);
+        SetHint(buttons_[i], hints[i]);
     }
 }
 

@@ -1,18 +1,12 @@
 #include "app/dialogservice.h"
 
+#include "app/hinttext.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
 namespace rof2 {
 
-namespace {
-// Message texts break lines with a carriage return alone; Qt wants "\n".
-QString ForScreen(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-} // namespace
 
 QString ErrorBoxText(const QString& text) {
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))

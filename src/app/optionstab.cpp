@@ -1,5 +1,7 @@
 #include "app/optionstab.h"
 
+#include "app/hinttext.h"
+
 #include "app/settings.h"
 #include "output/optionmodel.h"
 
@@ -10,13 +12,6 @@ namespace rof2 {
 namespace {
 
 using K = Settings::Key;
-
-void SetHint(QWidget* w, const QString& hint) {
-    w->setProperty("hint", hint);
-    QString screen = hint;
-    screen.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    w->setToolTip(screen);
-}
 
 constexpr K kColourKeys[OptionModel::kRanges] = {K::Clr1, K::Clr2, K::Clr3, K::Clr4,
                                                  K::Clr5, K::Clr6, K::Clr7};

@@ -1,5 +1,7 @@
 #include "app/podvsgrid.h"
 
+#include "app/hinttext.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -10,14 +12,6 @@
 #include <QToolTip>
 
 namespace rof2 {
-
-namespace {
-QString ForScreen(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-} // namespace
 
 // --- PodvsDelegate ---
 

@@ -1,5 +1,7 @@
 #include "app/recordsgrid.h"
 
+#include "app/hinttext.h"
+
 #include "app/recordsdelegate.h"
 #include "database/recordsmodel.h"
 
@@ -184,8 +186,7 @@ bool RecordsGrid::dbg3MouseMove(const QPoint& cell, const QPoint& globalPos) {
     hintCell_ = cell;
     hint_ = model_->Hint(cell.x(), cell.y());
     ++hintBuilds_;
-    QString screen = hint_;
-    screen.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString screen = ForScreen(hint_);
     for (QWidget* part : {viewport(), frozen_->viewport(), horizontalHeader()->viewport(),
                           frozen_->horizontalHeader()->viewport(), verticalHeader()->viewport()})
         part->setToolTip(screen);

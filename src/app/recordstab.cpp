@@ -1,5 +1,7 @@
 #include "app/recordstab.h"
 
+#include "app/hinttext.h"
+
 #include "app/recordsgrid.h"
 #include "output/optionmodel.h"
 
@@ -21,13 +23,6 @@ struct WaitCursor {
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
-
-void SetHint(QWidget* w, const QString& hint) {
-    w->setProperty("hint", hint);
-    QString screen = hint;
-    screen.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    w->setToolTip(screen);
-}
 
 constexpr int kNavigatorWidth = 470;
 constexpr int kNavigatorHeight = 25;

@@ -1,5 +1,7 @@
 #include "app/tfmain.h"
 
+#include "app/hinttext.h"
+
 #include "app/cngauge.h"
 #include "app/icons.h"
 #include "app/menuitemhint.h"
@@ -34,14 +36,6 @@ constexpr int kBatteryTop = 12;
 constexpr int kTerminalTop = 18;
 constexpr int kToolBarHeight = 48;
 const std::array<int, 4> kPanelWidths = {150, 150, 200, 150};
-
-// Hints keep their line breaks as the program writes them ("\r\n" or "\r");
-// the tool tip on screen wants "\n".
-QString ForScreen(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 } // namespace
 
 TFMain::TFMain(const TFMainContext& context) : QMainWindow(nullptr), ctx_(context) {

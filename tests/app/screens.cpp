@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         f.model.voltage = 3.95;
         TFMain& w = f.Start();
         w.show();
-        QTest::qWaitForWindowExposed(&w);
+        if (!QTest::qWaitForWindowExposed(&w))
+            qWarning("window not exposed: the picture may be blank");
         Save(w, out, "ordinary-records.png");
         w.resize(1000, 640);
         Save(w, out, "ordinary-records-wide.png");
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
         f.model.voltage = 3.80;
         TFMain& w = f.Start({"вертюн"});
         w.show();
-        QTest::qWaitForWindowExposed(&w);
+        if (!QTest::qWaitForWindowExposed(&w))
+            qWarning("window not exposed: the picture may be blank");
         for (int i = 0; i < 30; ++i)
             w.tmrAccumTimer();
         Save(w, out, "service-records.png");
