@@ -10,6 +10,7 @@
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
+#include "device/qdevicetime.h"
 #include "device/rof2lib.h"
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"
@@ -79,13 +80,7 @@ bool MakeTemplate(const QString& dir) {
     for (int i = 0; i < kStored; ++i) {
         RecordBlock r;
         const QDateTime t = first.addSecs(3000LL * i);
-        r.dateTime = DeviceDateTime{t.date().year(),
-                                    t.date().month(),
-                                    t.date().day(),
-                                    t.time().hour(),
-                                    t.time().minute(),
-                                    t.time().second(),
-                                    0};
+        r.dateTime = ToDeviceDateTime(t);
         r.recN = static_cast<uint32_t>(i);
         r.podvN = 1 + i % 8;
         r.sensCnt = 12;

@@ -9,6 +9,7 @@
 #include "database/recordsmodel.h"
 #include "database/rof2store.h"
 #include "database/storedtime.h"
+#include "device/qdevicetime.h"
 #include "output/optionmodel.h"
 
 #include <QApplication>
@@ -78,13 +79,7 @@ void Fill(Rof2Store& store, int rows) {
     for (int i = 0; i < rows; ++i) {
         RecordBlock r;
         const QDateTime t = start.addSecs(600LL * i);
-        r.dateTime = DeviceDateTime{t.date().year(),
-                                    t.date().month(),
-                                    t.date().day(),
-                                    t.time().hour(),
-                                    t.time().minute(),
-                                    0,
-                                    0};
+        r.dateTime = ToDeviceDateTime(t);
         r.recN = static_cast<uint32_t>(i % 16777216);
         r.podvN = 1 + i % kSuspensions;
         r.sensCnt = 3 + r.podvN % 22;

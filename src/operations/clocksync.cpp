@@ -6,12 +6,6 @@
 
 namespace rof2 {
 
-DeviceDateTime ToDeviceDateTime(const QDateTime& t) {
-    const QDate d = t.date();
-    const QTime tm = t.time();
-    return DeviceDateTime{d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second(), 0};
-}
-
 std::optional<SyncRow> ClockSync::LastSync() {
     return table_.Find(link_.SerialNumber);
 }

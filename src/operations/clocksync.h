@@ -4,6 +4,7 @@
 // on the link and the Sync table and returns what the tab shows; the window
 // does the cursor, the poll timer and the status bar around them.
 #include "database/synctable.h"
+#include "device/qdevicetime.h"
 #include "device/resultcodes.h"
 #include "device/textsink.h"
 #include "device/usblink.h"
@@ -70,8 +71,5 @@ private:
     SyncTable& table_;
     Clock now_;
 };
-
-// The wire form of a host time: its fields, milliseconds dropped.
-DeviceDateTime ToDeviceDateTime(const QDateTime& t);
 
 } // namespace rof2

@@ -1,5 +1,7 @@
 #include "simulator/memoryimage.h"
 
+#include "device/qdevicetime.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -37,12 +39,6 @@ struct WarmSpot {
     int level = 0;   // 0-based
     double rise = 0; // deg C over the whole recorded span
 };
-
-DeviceDateTime ToDevice(const QDateTime& t) {
-    const QDate d = t.date();
-    const QTime tm = t.time();
-    return {d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second(), 0};
-}
 
 std::vector<Suspension> MakeSuspensions(Draw& draw, int count) {
     std::vector<int> numbers;
@@ -137,7 +133,7 @@ void GenerateImage(LoggerModel& model, const ImageOptions& options) {
         const double age = 1.0 - minutesBack / spanMinutes; // 0 oldest .. 1 newest
 
         RecordBlock r;
-        r.dateTime = ToDevice(at);
+        r.dateTime = ToDeviceDateTime(at);
         r.recN = (options.firstRecN + static_cast<uint32_t>(record)) & 0xFFFFFF;
         r.podvN = s.number;
         r.sensCnt = s.sensors;

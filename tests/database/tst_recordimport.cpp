@@ -6,6 +6,7 @@
 #include "database/schema.h"
 #include "database/storedtime.h"
 #include "device/crc16.h"
+#include "device/qdevicetime.h"
 #include "simulator/loggermodel.h"
 #include "simulator/simulatedbackend.h"
 
@@ -28,13 +29,7 @@ namespace {
 const QDateTime kBase(QDate(2024, 5, 1), QTime(8, 0));
 
 DeviceDateTime At(const QDateTime& t) {
-    return DeviceDateTime{t.date().year(),
-                          t.date().month(),
-                          t.date().day(),
-                          t.time().hour(),
-                          t.time().minute(),
-                          t.time().second(),
-                          0};
+    return ToDeviceDateTime(t);
 }
 
 // A record `minutes` after kBase.

@@ -4,6 +4,7 @@
 #include "app/recordsgrid.h"
 #include "app/recordstab.h"
 #include "database/rof2store.h"
+#include "device/qdevicetime.h"
 #include "output/optionmodel.h"
 
 #include <QApplication>
@@ -16,13 +17,7 @@
 namespace rof2::test {
 
 inline DeviceDateTime At(const QDateTime& t) {
-    return DeviceDateTime{t.date().year(),
-                          t.date().month(),
-                          t.date().day(),
-                          t.time().hour(),
-                          t.time().minute(),
-                          t.time().second(),
-                          0};
+    return ToDeviceDateTime(t);
 }
 
 struct ViewFixture {
