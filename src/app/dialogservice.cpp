@@ -7,7 +7,6 @@
 
 namespace rof2 {
 
-
 QString ErrorBoxText(const QString& text) {
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         return text + QLatin1Char('.');

@@ -208,8 +208,7 @@ void TFMain::actRecReadExecute() {
     });
     // The import's suspension saves go through the registry: its messages, its list refresh.
     connect(&import, &RecordImport::suspensionRejected, tsPodvs, &PodvsTab::ShowRegistryMessage);
-    connect(&import, &RecordImport::suspensionsChanged, tsPodvs,
-            &PodvsTab::RefreshSuspensionLists);
+    connect(&import, &RecordImport::suspensionsChanged, tsPodvs, &PodvsTab::RefreshSuspensionLists);
     connect(&import, &RecordImport::storeFailed, this, [this](const QString& text) {
         ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(text), DialogService::Icon::Error);
     });

@@ -25,7 +25,8 @@ constexpr std::array<uint8_t, 256> MakeTable() {
     for (int i = 0; i < 256; ++i) {
         uint8_t crc = static_cast<uint8_t>(i);
         for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? static_cast<uint8_t>((crc >> 1) ^ 0x8C) : static_cast<uint8_t>(crc >> 1);
+            crc = (crc & 1) ? static_cast<uint8_t>((crc >> 1) ^ 0x8C)
+                            : static_cast<uint8_t>(crc >> 1);
         t[static_cast<size_t>(i)] = crc;
     }
     return t;

@@ -20,7 +20,8 @@ bool DeviceDateTime::IsValid() const {
 
 int DeviceDateTime::Weekday() const {
     using namespace std::chrono;
-    const year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+    const year_month_day ymd{std::chrono::year{year},
+                             std::chrono::month{static_cast<unsigned>(month)},
                              std::chrono::day{static_cast<unsigned>(day)}};
     const weekday wd{sys_days{ymd}};
     return static_cast<int>(wd.iso_encoding()) - 1;

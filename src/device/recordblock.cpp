@@ -66,7 +66,8 @@ BlockDecodeResult DecodeBlock(std::span<const uint8_t> block, size_t received) {
     r.sensCnt = block[11];
     r.tDev = DecodeTemperature(Word(block, 12));
     for (int i = 0; i < r.StoredLevels(); ++i)
-        r.t[static_cast<size_t>(i)] = DecodeTemperature(Word(block, 14 + 2 * static_cast<size_t>(i)));
+        r.t[static_cast<size_t>(i)] =
+            DecodeTemperature(Word(block, 14 + 2 * static_cast<size_t>(i)));
     res.status = BlockStatus::Ok;
     return res;
 }

@@ -18,10 +18,10 @@ inline constexpr int kMaxLevels = 24;
 inline constexpr uint16_t kNoValueWord = 0x8000;
 
 struct RecordBlock {
-    DeviceDateTime dateTime;  // whole seconds
-    uint32_t recN = 0;        // 24-bit record counter of the logger
-    int podvN = 1;            // suspension number, 1..256
-    int sensCnt = 0;          // sensors found, as the logger reported it (0..255)
+    DeviceDateTime dateTime; // whole seconds
+    uint32_t recN = 0;       // 24-bit record counter of the logger
+    int podvN = 1;           // suspension number, 1..256
+    int sensCnt = 0;         // sensors found, as the logger reported it (0..255)
     std::optional<double> tDev;
     // Levels 1..24; a level above the stored sensor count is always empty.
     std::array<std::optional<double>, kMaxLevels> t{};

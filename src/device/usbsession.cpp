@@ -48,7 +48,9 @@ QString UsbLink::StringFromDescriptor(const std::vector<uint8_t>& raw, bool ok) 
     return s;
 }
 
-void UsbLink::CloseDevice() { device_.reset(); }
+void UsbLink::CloseDevice() {
+    device_.reset();
+}
 
 void UsbLink::ApplyTimeouts() {
     if (!device_)
@@ -233,8 +235,8 @@ void UsbLink::UsbDumpDescriptors(TextSink* pane) {
     pane->AppendLine(QStringLiteral("DEVICE DESCRIPTOR  :"));
     pane->AppendLine(QStringLiteral("    Длина дескриптора = %1").arg(d[0]));
     pane->AppendLine(QStringLiteral("    Тип дескриптора = %1").arg(d[1]));
-    pane->AppendLine(QStringLiteral("    Версия USB = ") + h.mid(0, 1) + QLatin1Char('.') + h.mid(1, 1) +
-                     QLatin1Char('.') + h.mid(2, 1));
+    pane->AppendLine(QStringLiteral("    Версия USB = ") + h.mid(0, 1) + QLatin1Char('.') +
+                     h.mid(1, 1) + QLatin1Char('.') + h.mid(2, 1));
     pane->AppendLine(QStringLiteral("    Класс = %1").arg(d[4]));
     pane->AppendLine(QStringLiteral("    Подкласс = %1").arg(d[5]));
     pane->AppendLine(QStringLiteral("    Код протокола = %1").arg(d[6]));
@@ -272,10 +274,12 @@ void UsbLink::UsbDumpDescriptors(TextSink* pane) {
             break;
         }
         pane->AppendLine(QStringLiteral("          PipeID = EndPoint  $") + Hex(pi.id, 2));
-        pane->AppendLine(QStringLiteral("          Maximum Packet Size = %1 bytes").arg(pi.maxPacketSize));
-        pane->AppendLine(QStringLiteral("          Pipe Polling Interval = %1 mSec (for \"Usb Pipe Type "
-                                        "Interrupt\" transfers ONLY)")
-                             .arg(pi.interval));
+        pane->AppendLine(
+            QStringLiteral("          Maximum Packet Size = %1 bytes").arg(pi.maxPacketSize));
+        pane->AppendLine(
+            QStringLiteral("          Pipe Polling Interval = %1 mSec (for \"Usb Pipe Type "
+                           "Interrupt\" transfers ONLY)")
+                .arg(pi.interval));
     }
     pane->AppendLine(kHyphens);
 }

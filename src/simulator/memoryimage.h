@@ -10,11 +10,11 @@ namespace rof2::sim {
 struct ImageOptions {
     uint32_t seed = 1;
     QDateTime end = QDateTime::currentDateTime(); // time of the newest record
-    int records = 480;          // records written (at most 511)
-    int suspensions = 5;        // each with 3..24 sensors
-    int intervalMinutes = 360;  // between two rounds of measurement
-    int emptyBlocks = 4;        // erased blocks scattered among the records
-    int absentSensors = 3;      // levels that never answer
+    int records = 480;                            // records written (at most 511)
+    int suspensions = 5;                          // each with 3..24 sensors
+    int intervalMinutes = 360;                    // between two rounds of measurement
+    int emptyBlocks = 4;                          // erased blocks scattered among the records
+    int absentSensors = 3;                        // levels that never answer
     uint32_t firstRecN = 1;
 };
 

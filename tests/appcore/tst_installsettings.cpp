@@ -52,7 +52,8 @@ private slots:
             << "p4ss";
         QTest::newRow("code only") << QByteArray("[Install]\nServiceAccessCode=abc\n") << "abc"
                                    << "";
-        QTest::newRow("password only") << QByteArray("[install]\ntablepassword=x\n") << "" << "x";
+        QTest::newRow("password only") << QByteArray("[install]\ntablepassword=x\n") << ""
+                                       << "x";
         QTest::newRow("code switched off") << QByteArray("[Install]\nServiceAccessCode=\n") << ""
                                            << "";
     }

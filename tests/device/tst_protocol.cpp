@@ -60,32 +60,30 @@ private slots:
         QTest::addColumn<Encoder>("encode");
         QTest::addColumn<bool>("appendCheck");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("read parameters") << Encoder(EncodeReadParams) << true << QByteArray::fromHex("812D");
-        QTest::newRow("read clock") << Encoder(EncodeReadClock) << true << QByteArray::fromHex("86AE");
-        QTest::newRow("clear memory") << Encoder(EncodeClearMemory) << true << QByteArray::fromHex("3041");
-        QTest::newRow("finish clear") << Encoder(EncodeFinishClear) << true << QByteArray::fromHex("897647");
-        QTest::newRow("memory at 64")
-            << Encoder([](auto r) { return EncodeReadMemory(r, 64, 64); }) << false
-            << QByteArray::fromHex("20400040F8");
+        QTest::newRow("read parameters")
+            << Encoder(EncodeReadParams) << true << QByteArray::fromHex("812D");
+        QTest::newRow("read clock")
+            << Encoder(EncodeReadClock) << true << QByteArray::fromHex("86AE");
+        QTest::newRow("clear memory")
+            << Encoder(EncodeClearMemory) << true << QByteArray::fromHex("3041");
+        QTest::newRow("finish clear")
+            << Encoder(EncodeFinishClear) << true << QByteArray::fromHex("897647");
+        QTest::newRow("memory at 64") << Encoder([](auto r) { return EncodeReadMemory(r, 64, 64); })
+                                      << false << QByteArray::fromHex("20400040F8");
         QTest::newRow("memory at 0x7FC0")
             << Encoder([](auto r) { return EncodeReadMemory(r, 0x7FC0, 64); }) << false
             << QByteArray::fromHex("20C07F4034");
-        QTest::newRow("correction 0")
-            << Encoder([](auto r) { return EncodeWriteCorrection(r, 0); }) << true
-            << QByteArray::fromHex("8700BE");
+        QTest::newRow("correction 0") << Encoder([](auto r) { return EncodeWriteCorrection(r, 0); })
+                                      << true << QByteArray::fromHex("8700BE");
         QTest::newRow("correction -5")
             << Encoder([](auto r) { return EncodeWriteCorrection(r, -5); }) << true
             << QByteArray::fromHex("87FBEA");
-        QTest::newRow("set clock Monday 14.12.2026 13:05:07")
-            << Encoder([](auto r) {
-                   return EncodeSetClock(r, DeviceDateTime{2026, 12, 14, 13, 5, 7, 0});
-               })
-            << true << QByteArray::fromHex("851305071412260065");
-        QTest::newRow("set clock year 2100 sends 00, Friday")
-            << Encoder([](auto r) {
-                   return EncodeSetClock(r, DeviceDateTime{2100, 1, 1, 0, 0, 0, 0});
-               })
-            << true << QByteArray::fromHex("85000000010100047E");
+        QTest::newRow("set clock Monday 14.12.2026 13:05:07") << Encoder([](auto r) {
+            return EncodeSetClock(r, DeviceDateTime{2026, 12, 14, 13, 5, 7, 0});
+        }) << true << QByteArray::fromHex("851305071412260065");
+        QTest::newRow("set clock year 2100 sends 00, Friday") << Encoder([](auto r) {
+            return EncodeSetClock(r, DeviceDateTime{2100, 1, 1, 0, 0, 0, 0});
+        }) << true << QByteArray::fromHex("85000000010100047E");
     }
     void frames() {
         QFETCH(Encoder, encode);
@@ -143,9 +141,12 @@ private slots:
         QTest::addColumn<double>("T");
         QTest::addColumn<double>("U");
         QTest::addColumn<double>("C");
-        QTest::newRow("charging") << QByteArray::fromHex("00000000FF9A100500") << true << -1.0 << 4.25 << 0.5;
-        QTest::newRow("not charging") << QByteArray::fromHex("000000801A100E0000") << true << 26.5 << 3.6 << 0.0;
-        QTest::newRow("eight bytes") << QByteArray::fromHex("000000801A100E00") << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("charging") << QByteArray::fromHex("00000000FF9A100500") << true << -1.0
+                                  << 4.25 << 0.5;
+        QTest::newRow("not charging")
+            << QByteArray::fromHex("000000801A100E0000") << true << 26.5 << 3.6 << 0.0;
+        QTest::newRow("eight bytes")
+            << QByteArray::fromHex("000000801A100E00") << false << 0.0 << 0.0 << 0.0;
         QTest::newRow("nothing") << QByteArray() << false << 0.0 << 0.0 << 0.0;
     }
     void params() {

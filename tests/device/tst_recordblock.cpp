@@ -73,21 +73,33 @@ private slots:
         const int badCrc = int(BlockStatus::BadCrc);
         const int badBcd = int(BlockStatus::BadBcd);
         const int badDate = int(BlockStatus::BadDateTime);
-        QTest::newRow("flag FF") << Mutation([](Block& b) { b[0] = 0xFF; }) << true << int(BlockStatus::NoRecord);
-        QTest::newRow("flag 01") << Mutation([](Block& b) { b[0] = 0x01; }) << true << int(BlockStatus::NoRecord);
-        QTest::newRow("crc bytes wrong") << Mutation([](Block& b) { b[62] ^= 0x01; }) << false << badCrc;
-        QTest::newRow("crc high byte first") << Mutation([](Block& b) { std::swap(b[62], b[63]); }) << false << badCrc;
-        QTest::newRow("payload changed") << Mutation([](Block& b) { b[20] ^= 0x40; }) << false << badCrc;
+        QTest::newRow("flag FF") << Mutation([](Block& b) { b[0] = 0xFF; }) << true
+                                 << int(BlockStatus::NoRecord);
+        QTest::newRow("flag 01") << Mutation([](Block& b) { b[0] = 0x01; }) << true
+                                 << int(BlockStatus::NoRecord);
+        QTest::newRow("crc bytes wrong")
+            << Mutation([](Block& b) { b[62] ^= 0x01; }) << false << badCrc;
+        QTest::newRow("crc high byte first")
+            << Mutation([](Block& b) { std::swap(b[62], b[63]); }) << false << badCrc;
+        QTest::newRow("payload changed")
+            << Mutation([](Block& b) { b[20] ^= 0x40; }) << false << badCrc;
         QTest::newRow("month 0x1A") << Mutation([](Block& b) { b[5] = 0x1A; }) << true << badBcd;
         QTest::newRow("year 0xA0") << Mutation([](Block& b) { b[4] = 0xA0; }) << true << badBcd;
         QTest::newRow("second 0x5F") << Mutation([](Block& b) { b[9] = 0x5F; }) << true << badBcd;
         QTest::newRow("month 0") << Mutation([](Block& b) { b[5] = 0x00; }) << true << badDate;
         QTest::newRow("month 13") << Mutation([](Block& b) { b[5] = 0x13; }) << true << badDate;
-        QTest::newRow("31 November") << Mutation([](Block& b) { b[5] = 0x11; b[6] = 0x31; }) << true << badDate;
+        QTest::newRow("31 November") << Mutation([](Block& b) {
+            b[5] = 0x11;
+            b[6] = 0x31;
+        }) << true << badDate;
         QTest::newRow("day 0") << Mutation([](Block& b) { b[6] = 0x00; }) << true << badDate;
         QTest::newRow("hour 24") << Mutation([](Block& b) { b[7] = 0x24; }) << true << badDate;
         QTest::newRow("minute 60") << Mutation([](Block& b) { b[8] = 0x60; }) << true << badDate;
-        QTest::newRow("29 February 2027") << Mutation([](Block& b) { b[4] = 0x27; b[5] = 0x02; b[6] = 0x29; }) << true << badDate;
+        QTest::newRow("29 February 2027") << Mutation([](Block& b) {
+            b[4] = 0x27;
+            b[5] = 0x02;
+            b[6] = 0x29;
+        }) << true << badDate;
     }
     void rejects() {
         QFETCH(Mutation, mutate);
@@ -127,7 +139,8 @@ private slots:
         const Block b = Sample();
         // Decoding looks only at what arrived, even though the buffer holds more.
         QCOMPARE(DecodeBlock(b, static_cast<size_t>(received)).status, BlockStatus::Truncated);
-        QCOMPARE(DecodeBlock(std::span<const uint8_t>(b.data(), static_cast<size_t>(received)), 64).status,
+        QCOMPARE(DecodeBlock(std::span<const uint8_t>(b.data(), static_cast<size_t>(received)), 64)
+                     .status,
                  BlockStatus::Truncated);
     }
 

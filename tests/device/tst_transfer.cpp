@@ -89,7 +89,8 @@ private slots:
         f.link.Reply.fill(0x55);
         QCOMPARE(f.link.UsbTransfer(1, true, written, received, &f.log), kRcNoReply);
         QCOMPARE(received, 0u);
-        QCOMPARE(f.log.lines, (QStringList{"1", "14.12 13:05:07.123  Tx: 86 AE", "14.12 13:05:07.123  RC:"}));
+        QCOMPARE(f.log.lines,
+                 (QStringList{"1", "14.12 13:05:07.123  Tx: 86 AE", "14.12 13:05:07.123  RC:"}));
         QCOMPARE(f.link.Reply[0], uint8_t{0x55}); // the buffer is not cleared
     }
 

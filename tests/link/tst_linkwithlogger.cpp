@@ -50,7 +50,8 @@ private slots:
         int exchanges = 0;
         for (uint32_t address = kFirstBlockAddress; address < kMemorySize; address += 64) {
             uint32_t received = 0;
-            QCOMPARE(ReadMemory(f.link, static_cast<uint16_t>(address), 64, &f.log, &received), kRcOk);
+            QCOMPARE(ReadMemory(f.link, static_cast<uint16_t>(address), 64, &f.log, &received),
+                     kRcOk);
             QCOMPARE(received, 64u);
             ++exchanges;
             if (DecodeBlock(f.link.Reply, received).status == BlockStatus::Ok)
@@ -61,15 +62,20 @@ private slots:
         QVERIFY(records > 400); // the generated image holds mostly records
         // 511 numbered pairs of Tx and RC lines, in order.
         QCOMPARE(f.log.lines.size(), 3 * kBlockCount);
-        const QRegularExpression tx(QStringLiteral("^14\\.12 13:05:07\\.123  Tx: 20 [0-9A-F]{2} [0-9A-F]{2} 40 [0-9A-F]{2}$"));
-        const QRegularExpression rc(QStringLiteral("^14\\.12 13:05:07\\.123  RC:( [0-9A-F]{2}){64}$"));
+        const QRegularExpression tx(QStringLiteral(
+            "^14\\.12 13:05:07\\.123  Tx: 20 [0-9A-F]{2} [0-9A-F]{2} 40 [0-9A-F]{2}$"));
+        const QRegularExpression rc(
+            QStringLiteral("^14\\.12 13:05:07\\.123  RC:( [0-9A-F]{2}){64}$"));
         for (int i = 0; i < kBlockCount; ++i) {
             QCOMPARE(f.log.lines.at(3 * i), QString::number(i + 1));
-            QVERIFY2(tx.match(f.log.lines.at(3 * i + 1)).hasMatch(), qPrintable(f.log.lines.at(3 * i + 1)));
-            QVERIFY2(rc.match(f.log.lines.at(3 * i + 2)).hasMatch(), qPrintable(f.log.lines.at(3 * i + 2)));
+            QVERIFY2(tx.match(f.log.lines.at(3 * i + 1)).hasMatch(),
+                     qPrintable(f.log.lines.at(3 * i + 1)));
+            QVERIFY2(rc.match(f.log.lines.at(3 * i + 2)).hasMatch(),
+                     qPrintable(f.log.lines.at(3 * i + 2)));
         }
         QCOMPARE(f.log.lines.at(1), QStringLiteral("14.12 13:05:07.123  Tx: 20 40 00 40 F8"));
-        QCOMPARE(f.log.lines.at(3 * 510 + 1), QStringLiteral("14.12 13:05:07.123  Tx: 20 C0 7F 40 34"));
+        QCOMPARE(f.log.lines.at(3 * 510 + 1),
+                 QStringLiteral("14.12 13:05:07.123  Tx: 20 C0 7F 40 34"));
     }
 
     void failures_data() {
@@ -127,7 +133,8 @@ private slots:
         f.backend.Replug(f.device);
         f.link.UsbCheckConnection(true, kEventArrival, &f.connectionLog, nullptr, nullptr);
         QVERIFY(f.link.Connected);
-        QCOMPARE(f.connectionLog.lines.last(), QStringLiteral("13:05:07.123: ROF-2 подключился (LS or FS)"));
+        QCOMPARE(f.connectionLog.lines.last(),
+                 QStringLiteral("13:05:07.123: ROF-2 подключился (LS or FS)"));
         QCOMPARE(ReadParams(f.link, T, U, C, &f.log), kRcOk);
         QCOMPARE(U, f.model.voltage);
     }
