@@ -172,9 +172,9 @@ void RecordsTab::tsRecordsShow() {
     WaitCursor wait;
     RecordSet rows;
     SuspensionIndex podvs;
-    if (db_.isValid() && db_.isOpen()) {
-        rows.Load(db_);
-        podvs.Load(db_);
+    if (const QSqlDatabase db = Db(); db.isOpen()) {
+        rows.Load(db);
+        podvs.Load(db);
     }
     const int current =
         dbg3->currentIndex().isValid()
@@ -205,10 +205,16 @@ void RecordsTab::RefreshView() {
     UpdatePrintEnabled();
 }
 
+QSqlDatabase RecordsTab::Db() const {
+    if (connectionName_.isEmpty() || !QSqlDatabase::contains(connectionName_))
+        return {};
+    return QSqlDatabase::database(connectionName_, false);
+}
+
 void RecordsTab::ReloadSuspensions() {
     SuspensionIndex podvs;
-    if (db_.isValid() && db_.isOpen())
-        podvs.Load(db_);
+    if (const QSqlDatabase db = Db(); db.isOpen())
+        podvs.Load(db);
     model->MutableSuspensions() = std::move(podvs);
     RefreshView();
 }
@@ -235,7 +241,7 @@ void RecordsTab::FillDateList() {
     const QSignalBlocker block(CombDate);
     CombDate->clear();
     const QStringList dates =
-        db_.isValid() && db_.isOpen() ? StoredDateList(db_) : model->Records().DateList();
+        Db().isOpen() ? StoredDateList(Db()) : model->Records().DateList();
     CombDate->addItems(dates);
     CombDate->setCurrentIndex(static_cast<int>(dates.size()) - 1);
     filter_.dateText = CombDate->currentText();

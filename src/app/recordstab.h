@@ -27,7 +27,9 @@ public:
     RecordsTab(OptionModel& options, QWidget* parent = nullptr);
 
     // --- What the main window gives the tab ---
-    void SetDatabase(const QSqlDatabase& db) { db_ = db; }
+    // The tab reads through the store's connection by name and keeps no handle of
+    // its own, so closing the store really closes the file.
+    void SetDatabase(const QSqlDatabase& db) { connectionName_ = db.connectionName(); }
     QAction* actPrint = nullptr;            // enabled while a daily report can be printed
     std::function<void(bool)> ShowGraphTab; // tsGraph visible or not
     std::function<void()> ShowRecordCount;  // the status panel and the export actions
@@ -95,7 +97,9 @@ private:
     int CurrentPodvN() const;
 
     OptionModel& options_;
-    QSqlDatabase db_;
+    QString connectionName_;
+    // The store's connection while it is open; invalid once it is closed.
+    QSqlDatabase Db() const;
     RecordFilter filter_;
     int maxTCnt_ = 3;
 };

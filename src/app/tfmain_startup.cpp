@@ -35,6 +35,8 @@ bool TFMain::FormCreate() {
     link_.OnDisconnect = [this] { UpdateConnectionState(); };
     // 8.
     if (!store_.Open(ctx_.dataDir)) {
+        // The box says what the user must know; the reason goes where an administrator looks.
+        qWarning("%s", qPrintable(store_.ErrorText()));
         ctx_.dialogs->Message(kProgramTitle,
                               QStringLiteral("База данных недоступна!\rПриложение будет закрыто."),
                               DialogService::Icon::Error);
