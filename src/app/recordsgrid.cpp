@@ -204,6 +204,17 @@ bool RecordsGrid::eventFilter(QObject* watched, QEvent* e) {
     return QTableView::eventFilter(watched, e);
 }
 
+void RecordsGrid::changeEvent(QEvent* e) {
+    QTableView::changeEvent(e);
+    // The frozen columns must read in the same face as the rest, whatever font or
+    // style sheet the window above sets after the grid was made.
+    if (e->type() == QEvent::FontChange) {
+        frozen_->setFont(font());
+        for (QHeaderView* h : {horizontalHeader(), frozen_->horizontalHeader()})
+            h->setFont(font());
+    }
+}
+
 void RecordsGrid::resizeEvent(QResizeEvent* e) {
     QTableView::resizeEvent(e);
     UpdateFrozenGeometry();
