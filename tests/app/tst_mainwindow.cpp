@@ -6,7 +6,9 @@
 
 #include <QMenuBar>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QStatusBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
@@ -31,6 +33,26 @@ int MemoryReads(const TFMain& w) {
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void recordsGridKeepsOneFace() {
+        // The window's own font comes after the grid was made; the frozen columns and
+        // both title rows must still read in the grid's condensed face.
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* frozen = w.dbg3->findChild<QTableView*>(QStringLiteral("dbg3Frozen"));
+        QVERIFY(frozen);
+        const QFont grid = w.dbg3->font();
+        QCOMPARE(grid.stretch(), int(QFont::Condensed));
+        for (const QWidget* part : {static_cast<const QWidget*>(frozen),
+                                    static_cast<const QWidget*>(frozen->horizontalHeader()),
+                                    static_cast<const QWidget*>(w.dbg3->horizontalHeader())}) {
+            QCOMPARE(part->font().stretch(), grid.stretch());
+            QCOMPARE(part->font().family(), grid.family());
+            QCOMPARE(part->font().pointSize(), grid.pointSize());
+        }
+    }
+
     void startsWithLoggerAndImportsItsRecords() {
         MainWindowFixture f;
         TFMain& w = f.Start();
