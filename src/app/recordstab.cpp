@@ -124,6 +124,10 @@ void RecordsTab::BuildFilters() {
         g->SetItemIndex(0);
     }
     for (QComboBox* c : {CombDate, CombPodvs}) {
+        // The narrow face of the grid keeps a whole date inside the fixed width.
+        QFont narrow = c->font();
+        narrow.setStretch(QFont::Condensed);
+        c->setFont(narrow);
         c->setEnabled(false);
         c->setCurrentIndex(-1);
         // The user's choice only; the program's own changes of the lists filter nothing.
