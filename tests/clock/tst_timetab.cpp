@@ -484,6 +484,13 @@ private slots:
         const auto syncRows = SyncTable(w.Store()).Rows();
         QCOMPARE(syncRows.size(), size_t(1));
         w.SB[0]->clear();
+        // Both filters on, as the storekeeper may have left them.
+        w.recordsTab->rgFiltDate->SetItemIndex(2);
+        w.recordsTab->rgFiltPodv->SetItemIndex(2);
+        const int dates = w.recordsTab->CombDate->count();
+        const int numbers = w.recordsTab->CombPodvs->count();
+        QVERIFY(records == 0 || numbers > 0);
+        const int shown = w.recordsTab->RecordCount(); // through both filters
 
         f.dialogs.answer = answer;
         w.actClearDB->trigger();
@@ -496,13 +503,19 @@ private slots:
         QVERIFY(f.dialogs.asked[0].exclamation);
         const qint64 after = answer ? 0 : before;
         QCOMPARE(w.Store().RecordCount(), after);
-        QCOMPARE(w.PanelText(0), QStringLiteral("Записей: %1").arg(after)); // shown either way
+        // Shown either way, counted through the filters as always.
+        QCOMPARE(w.PanelText(0), QStringLiteral("Записей: %1").arg(answer ? 0 : shown));
         QCOMPARE(w.Store().Suspensions().size(), podvs);
         QCOMPARE(w.Store().FindSuspension(77)->comment, QStringLiteral("у ворот"));
         const auto rows = SyncTable(w.Store()).Rows();
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].timeSync, syncRows[0].timeSync);
         QVERIFY(f.dialogs.messages.isEmpty());
+        // Yes: both filters off and both lists empty; No: everything as it was.
+        QCOMPARE(w.recordsTab->rgFiltDate->ItemIndex(), answer ? 0 : 2);
+        QCOMPARE(w.recordsTab->rgFiltPodv->ItemIndex(), answer ? 0 : 2);
+        QCOMPARE(w.recordsTab->CombDate->count(), answer ? 0 : dates);
+        QCOMPARE(w.recordsTab->CombPodvs->count(), answer ? 0 : numbers);
     }
 
     void clearDbOnlyInServiceMode() {
