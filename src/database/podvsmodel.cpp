@@ -133,16 +133,23 @@ WriteResult PodvsModel::Post() {
                                           : store_.InsertSuspension(row);
     if (!w.ok)
         return w; // the typed values stay, still pending
-    modified_ = false;
-    SetState(State::Browse, -1);
-    if (!Reload()) {
-        // Stored, but the rows cannot be shown again; say so rather than show old rows.
-        w.ok = false;
-        w.error = lastError_;
+    if (!Settle(w))
         return w;
-    }
     postedRow_ = RowOfNomer(*row.nomer);
     return w;
+}
+
+bool PodvsModel::Settle(WriteResult& w) {
+    if (Pending()) {
+        modified_ = false;
+        SetState(State::Browse, -1);
+    }
+    if (Reload())
+        return true;
+    // Written, but the rows cannot be shown again; say so rather than show old rows.
+    w.ok = false;
+    w.error = lastError_;
+    return false;
 }
 
 bool PodvsModel::Cancel() {
@@ -178,15 +185,8 @@ WriteResult PodvsModel::Delete(int row) {
     WriteResult w = store_.DeleteSuspension(*nomer);
     if (!w.ok)
         return w;
-    if (Pending()) {
-        // The row in editing is the one deleted (the grid deletes the current row).
-        modified_ = false;
-        SetState(State::Browse, -1);
-    }
-    if (!Reload()) {
-        w.ok = false;
-        w.error = lastError_;
-    }
+    // A row in editing is the one deleted (the grid deletes the current row).
+    Settle(w);
     return w;
 }
 

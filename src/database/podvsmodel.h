@@ -80,6 +80,9 @@ signals:
 private:
     bool Read(std::vector<SuspensionRow>& out);
     void SetState(State s, int row);
+    // After a successful write: leaves editing and re-reads the rows; a failed
+    // re-read turns `w` into a failure with its reason.
+    bool Settle(WriteResult& w);
 
     Rof2Store& store_;
     std::vector<SuspensionRow> rows_;
