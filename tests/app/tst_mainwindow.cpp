@@ -363,18 +363,23 @@ private slots:
         QVERIFY(w.tmrTUC.isActive());
     }
 
-    // A full table of newer rows and a logger whose records are all older: the
-    // trimming takes them again at once, so the logger must not be cleared, and
-    // the user is told how to keep them.
+    // A full table (5,110 rows) and a logger whose clock was reset to 2000: the
+    // trimming takes its records again at once, so the logger must not be
+    // cleared, and the user is told how to keep them.
     void recordsOlderThanTheTableKeepsLeaveClearingOff() {
-        MainWindowFixture f(true, 40);
+        MainWindowFixture f;
+        sim::ImageOptions image;
+        image.records = 480;
+        image.emptyBlocks = 0;
+        image.end = QDateTime(QDate(2000, 2, 1), QTime(12, 0));
+        sim::GenerateImage(f.model, image);
         {
             Rof2Store s;
             QVERIFY(s.Open(f.dataDir.path()));
             QVERIFY(s.Begin());
-            for (int i = 0; i < 1022; ++i) {
+            for (int i = 0; i < 5110; ++i) {
                 RecordBlock r;
-                r.dateTime = ToDeviceDateTime(kNow.addSecs(60LL * i));
+                r.dateTime = ToDeviceDateTime(kNow.addSecs(-60LL * i));
                 r.recN = static_cast<uint32_t>(500000 + i);
                 r.sensCnt = 1;
                 r.t[0] = 5.0;
@@ -382,27 +387,26 @@ private slots:
             }
             QVERIFY(s.Commit());
         }
-        f.WriteIni("[Options]\nMaxRecords=1022\n");
-        TFMain& w = f.Start();
+        TFMain& w = f.Start(); // reads the logger at once
         QVERIFY(f.started);
-        QCOMPARE(w.PanelText(1), QString("Новых записей: 40"));
-        QCOMPARE(w.Store().RecordCount(), qint64(1022));
+        QCOMPARE(w.PanelText(1), QString("Новых записей: 480"));
+        QCOMPARE(w.Store().RecordCount(), qint64(5110));
         QVERIFY(!w.actClearDev->isEnabled());
         QCOMPARE(f.dialogs.boxes.size(), size_t(1));
         QCOMPARE(f.dialogs.boxes[0].caption, QString("Сервис для РОФ-2"));
         QCOMPARE(f.dialogs.boxes[0].icon, DialogService::Icon::Warning);
         QVERIFY2(f.dialogs.boxes[0].text.startsWith(
                      "Записей РОФ-2, которые старше хранимых в базе данных и потому не "
-                     "сохранены: 40.\r") &&
+                     "сохранены: 480.\r") &&
                      f.dialogs.boxes[0].text.contains("увеличьте «Макс. к-во записей»"),
                  qPrintable(f.dialogs.boxes[0].text));
         QVERIFY(w.isEnabled());
 
         // The maximum raised on the options tab counts for the next read at once.
-        w.optionsTab->seMaxRecords->setValue(1533);
+        w.optionsTab->seMaxRecords->setValue(5621);
         w.actRecRead->trigger();
-        QCOMPARE(w.PanelText(1), QString("Новых записей: 40"));
-        QCOMPARE(w.Store().RecordCount(), qint64(1062));
+        QCOMPARE(w.PanelText(1), QString("Новых записей: 480"));
+        QCOMPARE(w.Store().RecordCount(), qint64(5590));
         QVERIFY(w.actClearDev->isEnabled());
         QCOMPARE(f.dialogs.boxes.size(), size_t(1));
     }
