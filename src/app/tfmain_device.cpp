@@ -1,6 +1,7 @@
 // The main window's side of the device link: connection state, status bar
 // reporting, the battery poll and its indicator, and the record import.
 #include "app/cngauge.h"
+#include "app/optionstab.h"
 #include "app/podvstab.h"
 #include "app/recordstab.h"
 #include "app/servicetab.h"
@@ -219,8 +220,10 @@ void TFMain::actRecReadExecute() {
     ImportSettings s;
     s.txTimeoutMs = static_cast<uint32_t>(tsAdvanced->seTxTimeout->value());
     s.rcTimeoutMs = static_cast<uint32_t>(tsAdvanced->seRcTimeout->value());
-    s.maxRecords = settings_->integer(Settings::Key::MaxRecords);
-    import.Run(s, RE3());
+    // The value on the options tab now, not the one read at start: raising it is
+    // how the user keeps records older than the table would hold.
+    s.maxRecords = optionsTab->seMaxRecords->value();
+    const ImportResult result = import.Run(s, RE3());
 
     if (progress_) // every path closes the progress window
         delete progress_;
@@ -228,6 +231,10 @@ void TFMain::actRecReadExecute() {
     tsRecordsShow();
     ShowRecordCount();
     QApplication::restoreOverrideCursor();
+    // The user must know why "Очистка РОФ-2" stays off after a read that went
+    // through, and how to keep the records that only the logger still holds.
+    if (const QString why = RecordImport::LeftInLoggerText(result); !why.isEmpty())
+        ctx_.dialogs->Message(kProgramTitle, why, DialogService::Icon::Warning);
     if (link_.Connected)
         tmrTUC.start();
     importing_ = false;

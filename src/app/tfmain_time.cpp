@@ -172,9 +172,13 @@ void TFMain::actClearDBExecute() {
     if (!actClearDB->isEnabled())
         return;
     if (ctx_.dialogs->Confirm(kProgramTitle + kClearDbCaptionSuffix, kClearDbQuestion)) {
-        if (!store_.EmptyRecords())
+        if (store_.EmptyRecords()) {
+            ClearRecordsView();
+        } else {
+            // Nothing was deleted: the view, its filters and lists still show the
+            // table as it is.
             ShowStoreError(store_.ErrorText());
-        ClearRecordsView();
+        }
     }
     ShowRecordCount();
 }

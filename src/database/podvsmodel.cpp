@@ -128,7 +128,18 @@ WriteResult PodvsModel::Post() {
     postedRow_ = -1;
     if (!Pending())
         return WriteResult{true, std::nullopt, QString()};
-    const SuspensionRow row = rows_[static_cast<size_t>(pendingRow_)];
+    SuspensionRow row = rows_[static_cast<size_t>(pendingRow_)];
+    if (state_ == State::Edit) {
+        // The row may have changed in the table since editing began (the import
+        // raises a sensor count meanwhile): only the fields the user changed are
+        // written, the others keep what the table holds now.
+        if (const std::optional<SuspensionRow> stored = store_.FindSuspension(*original_.nomer)) {
+            if (row.sensCnt == original_.sensCnt)
+                row.sensCnt = stored->sensCnt;
+            if (row.comment == original_.comment)
+                row.comment = stored->comment;
+        }
+    }
     WriteResult w = state_ == State::Edit ? store_.UpdateSuspension(*original_.nomer, row)
                                           : store_.InsertSuspension(row);
     if (!w.ok)

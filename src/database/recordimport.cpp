@@ -1,10 +1,22 @@
 #include "database/recordimport.h"
 
+#include "database/storedtime.h"
 #include "device/rof2lib.h"
 
 #include <span>
 
 namespace rof2 {
+
+namespace {
+
+// A block that claims a record but did not pass its check: spoiled on the way,
+// or in the logger itself; only another read tells which.
+bool FailedCheck(BlockStatus s) {
+    return s == BlockStatus::Truncated || s == BlockStatus::BadCrc || s == BlockStatus::BadBcd ||
+           s == BlockStatus::BadDateTime;
+}
+
+} // namespace
 
 RecordImport::RecordImport(UsbLink& link, Rof2Store& store, QObject* parent)
     : QObject(parent), link_(link), store_(store) {
@@ -20,6 +32,33 @@ QString RecordImport::ErrLine(ResultCode code) {
     return QString::asprintf("Err %.d", static_cast<int>(code));
 }
 
+QString RecordImport::LeftInLoggerText(const ImportResult& r) {
+    QStringList lines;
+    if (r.trimmedAway > 0) {
+        lines << QStringLiteral("Записей РОФ-2, которые старше хранимых в базе данных и "
+                                "потому не сохранены: %1.")
+                     .arg(r.trimmedAway);
+    }
+    const int unreadable = r.unreadableBlocks + r.incompleteBlocks;
+    if (unreadable > 0) {
+        lines << QStringLiteral("Блоков памяти РОФ-2, не прочитанных без ошибок и при "
+                                "повторном чтении: %1.")
+                     .arg(unreadable);
+    }
+    if (lines.isEmpty())
+        return QString();
+    lines << QStringLiteral("Эти записи есть только в памяти РОФ-2, поэтому очистка РОФ-2 "
+                            "недоступна.");
+    if (r.trimmedAway > 0) {
+        lines << QStringLiteral("Чтобы сохранить их, увеличьте «Макс. к-во записей» на "
+                                "вкладке «Настройки» или сначала экспортируйте записи базы "
+                                "данных, затем прочитайте записи снова.");
+    }
+    if (unreadable > 0)
+        lines << QStringLiteral("Повторите чтение записей.");
+    return lines.join(QLatin1Char('\r'));
+}
+
 void RecordImport::EmitProgress() {
     emit progressChanged(progress_);
 }
@@ -27,6 +66,7 @@ void RecordImport::EmitProgress() {
 ImportResult RecordImport::Run(const ImportSettings& settings, TextSink* log) {
     result_ = ImportResult{};
     rejected_.clear();
+    readKeys_.clear();
     emit operationStarted(kCaption);
 
     progress_ = ImportProgress{kReadCaption, kFirstBlockAddress, static_cast<int>(kMemorySize),
@@ -53,15 +93,31 @@ ImportResult RecordImport::Run(const ImportSettings& settings, TextSink* log) {
     uint16_t address = kFirstBlockAddress;
     ResultCode code = kRcOk;
     do {
-        uint32_t received = 0;
-        code = ReadMemory(link_, address, static_cast<uint8_t>(kBlockSize), log, &received);
+        BlockDecodeResult block;
+        code = ReadBlock(address, log, block);
         if (code != kRcOk) {
             if (log)
                 log->AppendLine(ErrLine(code));
         } else {
             ++result_.blocksRead;
-            if (DecodeRecordBlock(received))
-                ++result_.newRecords;
+            switch (block.status) {
+            case BlockStatus::Ok:
+                if (StoreRecord(block.record))
+                    ++result_.newRecords;
+                break;
+            case BlockStatus::NoRecord:
+                break;
+            case BlockStatus::Truncated:
+                // Not a record the logger lacks but one that did not arrive.
+                ++result_.incompleteBlocks;
+                break;
+            case BlockStatus::BadCrc:
+            case BlockStatus::BadBcd:
+            case BlockStatus::BadDateTime:
+                // Skipped as before, but the record it claims is in the logger only.
+                ++result_.unreadableBlocks;
+                break;
+            }
         }
         address = static_cast<uint16_t>(address + kBlockSize);
         progress_.position += static_cast<int>(kBlockSize);
@@ -83,6 +139,7 @@ ImportResult RecordImport::Run(const ImportSettings& settings, TextSink* log) {
             result_.storeError = store_.ErrorText();
             emit storeFailed(result_.storeError);
         }
+        CountTrimmedAway();
     }
     emit progressClosed();
 
@@ -92,20 +149,29 @@ ImportResult RecordImport::Run(const ImportSettings& settings, TextSink* log) {
     return result_;
 }
 
-bool RecordImport::DecodeRecordBlock(uint32_t received) {
-    const BlockDecodeResult d = DecodeBlock(std::span<const uint8_t>(link_.Reply), received);
-    if (d.status == BlockStatus::Truncated) {
-        // Not a record the logger lacks but one that did not arrive: the memory
-        // must not be cleared after this import.
-        ++result_.incompleteBlocks;
-        return false;
+ResultCode RecordImport::ReadBlock(uint16_t address, TextSink* log, BlockDecodeResult& block) {
+    for (int attempt = 0;; ++attempt) {
+        uint32_t received = 0;
+        const ResultCode code =
+            ReadMemory(link_, address, static_cast<uint8_t>(kBlockSize), log, &received);
+        if (code != kRcOk)
+            return code;
+        block = DecodeBlock(std::span<const uint8_t>(link_.Reply), received);
+        if (!FailedCheck(block.status) || attempt == kRereads)
+            return code;
+        ++result_.rereads;
     }
-    if (d.status != BlockStatus::Ok)
-        return false; // no record, bad CRC, bad BCD or an impossible date: skipped silently
+}
 
+bool RecordImport::StoreRecord(const RecordBlock& record) {
     WriteResult why;
-    switch (store_.InsertRecord(d.record, &why)) {
+    DeviceDateTime at = record.dateTime;
+    at.msec = 0; // records carry whole seconds, and so does their key
+    const RecordKey key{ToStoredDateTime(at), static_cast<qint64>(record.recN)};
+    switch (store_.InsertRecord(record, &why)) {
     case Rof2Store::InsertResult::Duplicate:
+        // In the table already -- as long as the trimming leaves it there.
+        readKeys_.insert(qMakePair(key.dateTime, key.recN));
         return false;
     case Rof2Store::InsertResult::Failed:
         // Dropped without a message of the import's own, but remembered, so the
@@ -113,10 +179,20 @@ bool RecordImport::DecodeRecordBlock(uint32_t received) {
         ++result_.rowsFailed;
         return false;
     case Rof2Store::InsertResult::Inserted:
+        readKeys_.insert(qMakePair(key.dateTime, key.recN));
         break;
     }
-    RegisterSuspension(d.record);
+    RegisterSuspension(record);
     return true;
+}
+
+void RecordImport::CountTrimmedAway() {
+    if (result_.trimmed <= 0)
+        return; // nothing left the table (a failed trimming deletes nothing)
+    for (const auto& key : std::as_const(readKeys_)) {
+        if (!store_.HasRecord(RecordKey{key.first, key.second}))
+            ++result_.trimmedAway;
+    }
 }
 
 void RecordImport::RegisterSuspension(const RecordBlock& r) {

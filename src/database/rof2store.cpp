@@ -382,11 +382,15 @@ Rof2Store::InsertResult Rof2Store::InsertRecord(const RecordBlock& r, WriteResul
 }
 
 bool Rof2Store::HasRecord(const DeviceDateTime& dateTime, qint64 recN) {
+    return HasRecord(RecordKey{ToStoredDateTime(dateTime), recN});
+}
+
+bool Rof2Store::HasRecord(const RecordKey& key) {
     if (!st_)
         return false;
     QSqlQuery& q = st_->hasRecord;
-    q.bindValue(0, ToStoredDateTime(dateTime));
-    q.bindValue(1, recN);
+    q.bindValue(0, key.dateTime);
+    q.bindValue(1, key.recN);
     const bool found = q.exec() && q.next();
     q.finish();
     return found;

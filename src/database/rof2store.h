@@ -91,6 +91,7 @@ public:
     // the stored row is then left as it is. `error` gets the reason of a failure.
     InsertResult InsertRecord(const RecordBlock& r, WriteResult* error = nullptr);
     bool HasRecord(const DeviceDateTime& dateTime, qint64 recN);
+    bool HasRecord(const RecordKey& key);
     qint64 RecordCount(); // -1 on failure
     // The first `count` keys in the table's order (oldest first).
     std::vector<RecordKey> OldestKeys(qint64 count);

@@ -163,7 +163,7 @@ std::optional<std::vector<uint8_t>> LoggerModel::HandleRequest(std::span<const u
     }
 }
 
-std::vector<uint8_t> LoggerModel::ReadMemoryReply(uint16_t address, uint8_t length) const {
+std::vector<uint8_t> LoggerModel::ReadMemoryReply(uint16_t address, uint8_t length) {
     // The memory has 15 address lines: higher addresses wrap around, and one reply
     // frame carries at most 64 bytes.
     const size_t count = std::min<size_t>(length, kMaxReply);
@@ -179,6 +179,16 @@ std::vector<uint8_t> LoggerModel::ReadMemoryReply(uint16_t address, uint8_t leng
                 b = static_cast<uint8_t>(~b);
         }
         reply[i] = b;
+    }
+    // A read of a whole block that the fault spoils on the way.
+    if (address >= kFirstBlockAddress && (address - kFirstBlockAddress) % kBlockSize == 0 &&
+        count > 5) {
+        const int block = static_cast<int>((address - kFirstBlockAddress) / kBlockSize);
+        const auto spoiled = faults.spoiledReads.find(block);
+        if (spoiled != faults.spoiledReads.end() && spoiled->second > 0) {
+            --spoiled->second;
+            reply[5] ^= 0xA0; // the month's tens: no longer BCD, and the CRC no longer fits
+        }
     }
     return reply;
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -65,6 +66,9 @@ public:
         // Gone once N exchanges are done (the reply of exchange N still arrives); 0 = off.
         int removeAfterExchanges = 0;
         std::vector<int> corruptBlocks; // block indexes answered with a damaged CRC
+        // Block index -> how many of its next reads arrive spoiled on the way (the
+        // month byte damaged, the CRC left as sent); each read uses one up.
+        std::map<int, int> spoiledReads;
     } faults;
     int exchanges() const { return exchanges_; }
     // Called by a backend for every write before HandleRequest; tells whether the
@@ -73,7 +77,7 @@ public:
     bool Removed() const;
 
 private:
-    std::vector<uint8_t> ReadMemoryReply(uint16_t address, uint8_t length) const;
+    std::vector<uint8_t> ReadMemoryReply(uint16_t address, uint8_t length);
     std::vector<uint8_t> ClockReply() const;
     std::vector<uint8_t> ParamsReply() const;
     bool SetClockFromFrame(std::span<const uint8_t> frame);

@@ -1,12 +1,14 @@
 #include "app/cngauge.h"
 #include "app/menuitemhint.h"
+#include "app/optionstab.h"
 #include "app/servicetab.h"
 #include "app/textpane.h"
+#include "device/qdevicetime.h"
 #include "mainwindowfixture.h"
 
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
@@ -359,6 +361,54 @@ private slots:
         QCOMPARE(w.PanelText(1), QString("Новых записей: 199"));
         QVERIFY(w.isEnabled());
         QVERIFY(w.tmrTUC.isActive());
+    }
+
+    // A full table (5,110 rows) and a logger whose clock was reset to 2000: the
+    // trimming takes its records again at once, so the logger must not be
+    // cleared, and the user is told how to keep them.
+    void recordsOlderThanTheTableKeepsLeaveClearingOff() {
+        MainWindowFixture f;
+        sim::ImageOptions image;
+        image.records = 480;
+        image.emptyBlocks = 0;
+        image.end = QDateTime(QDate(2000, 2, 1), QTime(12, 0));
+        sim::GenerateImage(f.model, image);
+        {
+            Rof2Store s;
+            QVERIFY(s.Open(f.dataDir.path()));
+            QVERIFY(s.Begin());
+            for (int i = 0; i < 5110; ++i) {
+                RecordBlock r;
+                r.dateTime = ToDeviceDateTime(kNow.addSecs(-60LL * i));
+                r.recN = static_cast<uint32_t>(500000 + i);
+                r.sensCnt = 1;
+                r.t[0] = 5.0;
+                QCOMPARE(s.InsertRecord(r), Rof2Store::InsertResult::Inserted);
+            }
+            QVERIFY(s.Commit());
+        }
+        TFMain& w = f.Start(); // reads the logger at once
+        QVERIFY(f.started);
+        QCOMPARE(w.PanelText(1), QString("Новых записей: 480"));
+        QCOMPARE(w.Store().RecordCount(), qint64(5110));
+        QVERIFY(!w.actClearDev->isEnabled());
+        QCOMPARE(f.dialogs.boxes.size(), size_t(1));
+        QCOMPARE(f.dialogs.boxes[0].caption, QString("Сервис для РОФ-2"));
+        QCOMPARE(f.dialogs.boxes[0].icon, DialogService::Icon::Warning);
+        QVERIFY2(f.dialogs.boxes[0].text.startsWith(
+                     "Записей РОФ-2, которые старше хранимых в базе данных и потому не "
+                     "сохранены: 480.\r") &&
+                     f.dialogs.boxes[0].text.contains("увеличьте «Макс. к-во записей»"),
+                 qPrintable(f.dialogs.boxes[0].text));
+        QVERIFY(w.isEnabled());
+
+        // The maximum raised on the options tab counts for the next read at once.
+        w.optionsTab->seMaxRecords->setValue(5621);
+        w.actRecRead->trigger();
+        QCOMPARE(w.PanelText(1), QString("Новых записей: 480"));
+        QCOMPARE(w.Store().RecordCount(), qint64(5590));
+        QVERIFY(w.actClearDev->isEnabled());
+        QCOMPARE(f.dialogs.boxes.size(), size_t(1));
     }
 
     void removalDuringTheImportWaitsForItsEnd() {

@@ -11,6 +11,8 @@
 #include "output/optionmodel.h"
 
 #include <QApplication>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace rof2;
@@ -516,6 +518,52 @@ private slots:
         QCOMPARE(w.recordsTab->rgFiltPodv->ItemIndex(), answer ? 0 : 2);
         QCOMPARE(w.recordsTab->CombDate->count(), answer ? 0 : dates);
         QCOMPARE(w.recordsTab->CombPodvs->count(), answer ? 0 : numbers);
+    }
+
+    // The store refuses to empty the table: its error is shown, and the view,
+    // the filters and the lists go on showing the table as it still is.
+    void clearDbFailureLeavesTheView() {
+        ClockWindow f;
+        TFMain& w = f.Start(true, true, true);
+        QCOMPARE(w.Store().RecordCount(), qint64(40));
+        w.recordsTab->rgFiltDate->SetItemIndex(2);
+        w.recordsTab->rgFiltPodv->SetItemIndex(2);
+        const QString date = w.recordsTab->CombDate->currentText();
+        const QString podv = w.recordsTab->CombPodvs->currentText();
+        const int dates = w.recordsTab->CombDate->count();
+        const int numbers = w.recordsTab->CombPodvs->count();
+        const int shown = w.recordsTab->model->rowCount();
+        QVERIFY(shown > 0 && shown < 40);
+        QSqlQuery lock(w.Store().Database());
+        QVERIFY2(
+            lock.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_clear BEFORE DELETE ON ROF2 "
+                                     "BEGIN SELECT RAISE(ABORT, 'database table is locked'); END")),
+            qPrintable(lock.lastError().text()));
+
+        w.actClearDB->trigger();
+        QCOMPARE(f.dialogs.asked.size(), size_t(1));
+        QCOMPARE(w.Store().RecordCount(), qint64(40));
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY2(f.dialogs.messages[0].startsWith(QStringLiteral("Сервис для РОФ-2|")) &&
+                     f.dialogs.messages[0].contains(QStringLiteral("database table is locked")),
+                 qPrintable(f.dialogs.messages[0]));
+        QCOMPARE(w.recordsTab->rgFiltDate->ItemIndex(), 2);
+        QCOMPARE(w.recordsTab->rgFiltPodv->ItemIndex(), 2);
+        QCOMPARE(w.recordsTab->CombDate->count(), dates);
+        QCOMPARE(w.recordsTab->CombPodvs->count(), numbers);
+        QCOMPARE(w.recordsTab->CombDate->currentText(), date);
+        QCOMPARE(w.recordsTab->CombPodvs->currentText(), podv);
+        QCOMPARE(w.recordsTab->model->rowCount(), shown);
+        QCOMPARE(w.PanelText(0), QStringLiteral("Записей: %1").arg(shown));
+
+        // Once the store lets go, the same command clears as always.
+        QVERIFY(lock.exec(QStringLiteral("DROP TRIGGER refuse_clear")));
+        w.actClearDB->trigger();
+        QCOMPARE(w.Store().RecordCount(), qint64(0));
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QCOMPARE(w.recordsTab->rgFiltDate->ItemIndex(), 0);
+        QCOMPARE(w.recordsTab->CombDate->count(), 0);
+        QCOMPARE(w.PanelText(0), QStringLiteral("Записей: 0"));
     }
 
     void clearDbOnlyInServiceMode() {

@@ -45,6 +45,13 @@ RecordBlock Rec(uint32_t recN, int podvN = 1, int sensCnt = 3, int minutes = -1)
     return r;
 }
 
+// A record of suspension 1 with three sensors at `t`.
+RecordBlock RecAt(uint32_t recN, const QDateTime& t) {
+    RecordBlock r = Rec(recN);
+    r.dateTime = At(t);
+    return r;
+}
+
 using Block = std::array<uint8_t, kBlockSize>;
 
 QByteArray Bytes(const Block& b) {
@@ -270,6 +277,7 @@ private slots:
         QTest::addColumn<QString>("row");      // empty: no row stored
         QTest::addColumn<QString>("registry"); // after the import
         QTest::addColumn<QString>("message");  // of a refused suspension
+        QTest::addColumn<bool>("clearable");   // the logger may be cleared afterwards
 
         const auto lv = [](std::initializer_list<std::optional<double>> l) {
             return QList<std::optional<double>>(l);
@@ -277,17 +285,17 @@ private slots:
         const QString fix = QStringLiteral("\rВведите корректное значение или отмените изменения.");
         const QByteArray valid = Bytes(EncodeBlock(Rec(1, 5, 3)));
         QTest::newRow("valid record") << valid << RowText(5, 3, 20.5, lv({1, 2, 3})) << "2:1,5:3"
-                                      << "";
+                                      << "" << true;
         QTest::newRow("flag 0x01") << Edited([](Block& b) { b[0] = 0x01; }) << ""
                                    << "2:1"
-                                   << "";
+                                   << "" << true;
         QTest::newRow("erased block") << QByteArray(64, '\xFF') << ""
                                       << "2:1"
-                                      << "";
+                                      << "" << true;
         QTest::newRow("CRC wrong only in its bytes")
             << Edited([](Block& b) { b[62] ^= 0x01; }, false) << ""
             << "2:1"
-            << "";
+            << "" << false;
         QTest::newRow("CRC high byte first") << Edited(
                                                     [](Block& b) {
                                                         FixCrc(b);
@@ -296,52 +304,53 @@ private slots:
                                                     false)
                                              << ""
                                              << "2:1"
-                                             << "";
+                                             << "" << false;
         QTest::newRow("month 0x1A") << Edited([](Block& b) { b[5] = 0x1A; }) << ""
                                     << "2:1"
-                                    << "";
+                                    << "" << false;
         QTest::newRow("30 February") << Edited([](Block& b) {
             b[5] = 0x02;
             b[6] = 0x30;
         }) << ""
                                      << "2:1"
-                                     << "";
+                                     << "" << false;
         QTest::newRow("hour 24") << Edited([](Block& b) { b[7] = 0x24; }) << ""
                                  << "2:1"
-                                 << "";
+                                 << "" << false;
         QTest::newRow("month 0") << Edited([](Block& b) { b[5] = 0x00; }) << ""
                                  << "2:1"
-                                 << "";
+                                 << "" << false;
         QTest::newRow("level 2 of 3 absent")
             << Edited([](Block& b) { b[16] = 0x00, b[17] = 0x80; })
             << RowText(5, 3, 20.5, lv({1, std::nullopt, 3})) << "2:1,5:3"
-            << "";
+            << "" << true;
         QTest::newRow("TDev 0x8000") << Edited([](Block& b) { b[12] = 0x00, b[13] = 0x80; })
                                      << RowText(5, 3, std::nullopt, lv({1, 2, 3})) << "2:1,5:3"
-                                     << "";
+                                     << "" << true;
         QTest::newRow("negative and fractional") << Edited([](Block& b) {
             b[14] = 0x80, b[15] = 0xFF; // -0.5
             b[16] = 0x80, b[17] = 0x19; // 25.5
         }) << RowText(5, 3, 20.5, lv({-0.5, 25.5, 3}))
                                                  << "2:1,5:3"
-                                                 << "";
+                                                 << "" << true;
         // Levels above the count stay empty even when the block carries values there.
         QTest::newRow("values above SensCnt")
             << Edited([](Block& b) { b[20] = 0x00, b[21] = 0x05; })
             << RowText(5, 3, 20.5, lv({1, 2, 3})) << "2:1,5:3"
-            << "";
+            << "" << true;
         QTest::newRow("no sensors found")
             << Bytes(EncodeBlock(Rec(1, 5, 0))) << RowText(5, 0, 20.5, {}) << "2:1"
-            << "Количество датчиков не должно быть меньше 1!" + fix;
-        QTest::newRow("suspension 256") << Edited([](Block& b) { b[10] = 0xFF; })
-                                        << RowText(256, 3, 20.5, lv({1, 2, 3})) << "2:1"
-                                        << "Номер подвески не должен быть больше 255!" + fix;
+            << "Количество датчиков не должно быть меньше 1!" + fix << true;
+        QTest::newRow("suspension 256")
+            << Edited([](Block& b) { b[10] = 0xFF; }) << RowText(256, 3, 20.5, lv({1, 2, 3}))
+            << "2:1"
+            << "Номер подвески не должен быть больше 255!" + fix << true;
         QList<std::optional<double>> all24;
         for (int i = 1; i <= 24; ++i)
             all24 << double(i);
         QTest::newRow("30 sensors")
             << Bytes(EncodeBlock(Rec(1, 5, 30))) << RowText(5, 30, 20.5, all24) << "2:1"
-            << "Количество датчиков не должно быть больше 24!" + fix;
+            << "Количество датчиков не должно быть больше 24!" + fix << true;
     }
 
     void blocks() {
@@ -349,6 +358,7 @@ private slots:
         QFETCH(QString, row);
         QFETCH(QString, registry);
         QFETCH(QString, message);
+        QFETCH(bool, clearable);
         Fixture f;
         f.model.SetBlock(0, FromBytes(block));
         f.model.SetRecord(1, Rec(9999, 2, 1)); // the import goes on after any block
@@ -362,7 +372,11 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(f.rejected[0].boxText, message);
         QVERIFY(f.log.lines.filter(QStringLiteral("Err")).isEmpty());
-        QCOMPARE(f.clearDev, std::optional<bool>(true));
+        // A block that claims a record and fails its check on every read keeps
+        // that record in the logger only.
+        QCOMPARE(f.clearDev, std::optional<bool>(clearable));
+        QCOMPARE(r.unreadableBlocks, clearable ? 0 : 1);
+        QCOMPARE(r.rereads, clearable ? 0 : RecordImport::kRereads);
     }
 
     void duplicatesWithinAndAcrossImports() {
@@ -488,10 +502,12 @@ private slots:
         QTest::addColumn<int>("maximum");
         QTest::addColumn<int>("deleted");
         QTest::addColumn<int>("importedLeft");
-        QTest::newRow("1100 to 1022") << 589 << 0 << 511 << 10000 << 1022 << 78 << 511;
+        QTest::addColumn<bool>("clearable");
+        QTest::newRow("1100 to 1022") << 589 << 0 << 511 << 10000 << 1022 << 78 << 511 << true;
+        // The rows just read are the oldest: the logger keeps the only copy.
         QTest::newRow("fresh import older than everything")
-            << 1022 << 10000 << 100 << 0 << 1022 << 100 << 0;
-        QTest::newRow("at the maximum") << 511 << 0 << 511 << 10000 << 1022 << 0 << 511;
+            << 1022 << 10000 << 100 << 0 << 1022 << 100 << 0 << false;
+        QTest::newRow("at the maximum") << 511 << 0 << 511 << 10000 << 1022 << 0 << 511 << true;
     }
 
     void trimming() {
@@ -502,6 +518,7 @@ private slots:
         QFETCH(int, maximum);
         QFETCH(int, deleted);
         QFETCH(int, importedLeft);
+        QFETCH(bool, clearable);
         Fixture f;
         f.Prefill(stored, storedMinute, 100000);
         for (int i = 0; i < imported; ++i)
@@ -527,8 +544,153 @@ private slots:
         }
         // Trimming is reported done only with the window still open.
         QCOMPARE(f.events.indexOf(QStringLiteral("closed")) + 1,
-                 f.events.indexOf(QStringLiteral("clearDev 1")));
+                 f.events.indexOf(QStringLiteral("clearDev %1").arg(clearable)));
+        QCOMPARE(r.trimmedAway, imported - importedLeft);
         QCOMPARE(f.events.last(), QStringLiteral("Новых записей: %1").arg(imported));
+    }
+
+    // Clearing the logger is allowed only when every record read from it is in
+    // the table after the trimming; the trimming deletes the oldest rows.
+    void clearingNeedsEveryRecordReadInTheTable_data() {
+        QTest::addColumn<int>("stored");  // rows before, from kBase on, one a minute
+        QTest::addColumn<int>("records"); // in the logger, one a minute
+        QTest::addColumn<QDateTime>("first");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("trimmedAway");
+        const QDateTime y2000(QDate(2000, 1, 1), QTime(0, 0));
+        QTest::newRow("full table, logger clock reset to 2000")
+            << 5110 << 480 << y2000 << 5110 << 480;
+        QTest::newRow("second logger after a long gap")
+            << 1022 << 300 << kBase.addSecs(-300 * 60) << 1122 << 200;
+        QTest::newRow("maximum raised for all of them")
+            << 1022 << 300 << kBase.addSecs(-300 * 60) << 1533 << 0;
+        QTest::newRow("only the table's own rows trimmed")
+            << 1022 << 300 << kBase.addDays(30) << 1022 << 0;
+    }
+
+    void clearingNeedsEveryRecordReadInTheTable() {
+        QFETCH(int, stored);
+        QFETCH(int, records);
+        QFETCH(QDateTime, first);
+        QFETCH(int, maximum);
+        QFETCH(int, trimmedAway);
+        Fixture f;
+        f.Prefill(stored, 0, 100000);
+        for (int i = 0; i < records; ++i)
+            f.model.SetRecord(i, RecAt(static_cast<uint32_t>(i + 1), first.addSecs(60LL * i)));
+        const ImportResult r = f.Run(maximum);
+        QCOMPARE(r.lastCode, kRcOk);
+        QVERIFY(r.allBlocksRead);
+        QCOMPARE(r.newRecords, records);
+        QVERIFY(f.events.contains(QStringLiteral("Новых записей: %1").arg(records)));
+        QCOMPARE(f.store.RecordCount(), qint64(std::min(stored + records, maximum)));
+        QCOMPARE(r.trimmedAway, trimmedAway);
+        const QList<qint64> left = StoredRecNs(f.store);
+        QCOMPARE(std::count_if(left.begin(), left.end(), [](qint64 n) { return n < 100000; }),
+                 records - trimmedAway);
+        QCOMPARE(r.ClearAllowed(), trimmedAway == 0);
+        QCOMPARE(f.clearDev, std::optional<bool>(trimmedAway == 0));
+
+        const QString text = RecordImport::LeftInLoggerText(r);
+        if (trimmedAway == 0) {
+            QCOMPARE(text, QString());
+            return;
+        }
+        QCOMPARE(text, QStringLiteral("Записей РОФ-2, которые старше хранимых в базе данных и "
+                                      "потому не сохранены: %1.\r"
+                                      "Эти записи есть только в памяти РОФ-2, поэтому очистка "
+                                      "РОФ-2 недоступна.\r"
+                                      "Чтобы сохранить их, увеличьте «Макс. к-во записей» на "
+                                      "вкладке «Настройки» или сначала экспортируйте записи "
+                                      "базы данных, затем прочитайте записи снова.")
+                           .arg(trimmedAway));
+    }
+
+    // Records stored by an earlier import count as in the table only while they
+    // are still there: newer rows may push them out.
+    void storedRecordsTrimmedAwayKeepClearingOff() {
+        Fixture f;
+        for (int i = 0; i < 100; ++i)
+            f.model.SetRecord(i, Rec(static_cast<uint32_t>(i + 1), 1, 3, i));
+        ImportResult r = f.Run(1022);
+        QCOMPARE(r.newRecords, 100);
+        QVERIFY(r.ClearAllowed());
+
+        // The table fills up with newer rows (another logger), the logger gets 50 more.
+        f.Prefill(922, 1000, 100000);
+        for (int i = 0; i < 50; ++i)
+            f.model.SetRecord(100 + i, Rec(static_cast<uint32_t>(1000 + i), 1, 3, 5000 + i));
+        r = f.Run(1022);
+        QCOMPARE(r.newRecords, 50);
+        QCOMPARE(r.trimmed, 50);
+        QCOMPARE(r.trimmedAway, 50); // the 50 oldest of the first read
+        QVERIFY(!r.ClearAllowed());
+        QCOMPARE(f.clearDev, std::optional<bool>(false));
+        QVERIFY(RecordImport::LeftInLoggerText(r).contains(QStringLiteral("сохранены: 50.")));
+    }
+
+    // A block spoiled on the way is read again, up to twice; one bad on every
+    // read is skipped and keeps clearing off until a later read gets it whole.
+    void spoiledBlockIsReadAgain_data() {
+        QTest::addColumn<int>("spoiled"); // reads of block 4 that arrive spoiled
+        QTest::addColumn<int>("rereads");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("spoiled once") << 1 << 1 << true;
+        QTest::newRow("spoiled twice") << 2 << 2 << true;
+        QTest::newRow("spoiled on every read") << 1000 << RecordImport::kRereads << false;
+    }
+
+    void spoiledBlockIsReadAgain() {
+        QFETCH(int, spoiled);
+        QFETCH(int, rereads);
+        QFETCH(bool, stored);
+        Fixture f;
+        for (int i = 0; i < 10; ++i)
+            f.model.SetRecord(i, Rec(static_cast<uint32_t>(i + 1)));
+        f.model.faults.spoiledReads[4] = spoiled;
+        int before = f.model.exchanges();
+        ImportResult r = f.Run();
+        QCOMPARE(f.model.exchanges() - before, kBlockCount + rereads);
+        QCOMPARE(r.lastCode, kRcOk);
+        QCOMPARE(r.rereads, rereads);
+        QCOMPARE(r.newRecords, stored ? 10 : 9);
+        QCOMPARE(StoredRecNs(f.store).contains(5), stored);
+        QCOMPARE(r.unreadableBlocks, stored ? 0 : 1);
+        QCOMPARE(f.clearDev, std::optional<bool>(stored));
+        QVERIFY(f.log.lines.filter(QStringLiteral("Err")).isEmpty());
+        const QString text = RecordImport::LeftInLoggerText(r);
+        if (stored) {
+            QCOMPARE(text, QString());
+            return;
+        }
+        QCOMPARE(text, QStringLiteral("Блоков памяти РОФ-2, не прочитанных без ошибок и при "
+                                      "повторном чтении: 1.\r"
+                                      "Эти записи есть только в памяти РОФ-2, поэтому очистка "
+                                      "РОФ-2 недоступна.\r"
+                                      "Повторите чтение записей."));
+
+        // Read whole at last: stored, and the logger may be cleared.
+        f.model.faults.spoiledReads.clear();
+        before = f.model.exchanges();
+        r = f.Run();
+        QCOMPARE(f.model.exchanges() - before, kBlockCount);
+        QCOMPARE(r.newRecords, 1);
+        QCOMPARE(f.clearDev, std::optional<bool>(true));
+    }
+
+    // A read again that gets no answer ends the import like any failed read.
+    void silentLoggerDuringAReadAgain() {
+        Fixture f;
+        for (int i = 0; i < 10; ++i)
+            f.model.SetRecord(i, Rec(static_cast<uint32_t>(i + 1)));
+        f.model.faults.spoiledReads[4] = 1;
+        f.model.faults.silentFromExchange = f.model.exchanges() + 6; // the read again of block 4
+        const ImportResult r = f.Run();
+        QCOMPARE(r.lastCode, kRcNoReply);
+        QCOMPARE(r.newRecords, 4);
+        QCOMPARE(f.log.lines.last(), QStringLiteral("Err 3"));
+        QCOMPARE(f.clearDev, std::optional<bool>(false));
+        QCOMPARE(f.progress.last().position, kFirstBlockAddress + 5 * 64);
     }
 
     void killedInTheMiddleLeavesAConsistentDatabase_data() {

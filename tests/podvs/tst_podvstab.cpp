@@ -568,6 +568,65 @@ private slots:
         QCOMPARE(g->selectionModel()->selectedIndexes().size(), 6);
     }
 
+    // The import raises the sensor count of the suspension whose row the user is
+    // editing; saving the row writes only what the user changed.
+    void importDuringAnEditKeepsTheRaisedCount_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("description") << int(PodvsModel::ColComment) << "у ворот"
+                                     << "77/8/у ворот";
+        QTest::newRow("number") << int(PodvsModel::ColNomer) << "78"
+                                << "78/8/север";
+        // What the user typed wins over the import's count.
+        QTest::newRow("sensor count") << int(PodvsModel::ColSensCnt) << "12"
+                                      << "77/12/север";
+    }
+
+    void importDuringAnEditKeepsTheRaisedCount() {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        MainWindowFixture f(true, 6);
+        RecordBlock r;
+        r.dateTime = DeviceDateTime{2026, 12, 14, 9, 0, 0, 0};
+        r.recN = 9001;
+        r.podvN = 77;
+        r.sensCnt = 8;
+        f.model.SetRecord(6, r);
+        f.WriteIni("[Options]\nAutoRead=0\n");
+        TFMain& w = f.Start();
+        QVERIFY(f.started);
+        QVERIFY(w.Store().InsertSuspension({77, 3, QStringLiteral("север")}));
+        w.tsPodvs->RefreshSuspensionLists();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.PC1->setCurrentWidget(w.tsPodvs);
+        PodvsModel& m = w.tsPodvs->Model();
+        const int row = m.RowOfNomer(77);
+        QVERIFY(row >= 0);
+        QVERIFY(m.setData(m.index(row, column), typed, Qt::EditRole));
+        QCOMPARE(m.GetState(), PodvsModel::State::Edit);
+
+        w.actRecRead->trigger(); // the logger's record of suspension 77 has 8 sensors
+        QCOMPARE(w.Store().FindSuspension(77)->sensCnt, std::optional<int>(8));
+        QCOMPARE(w.PC1->currentWidget(), w.tsPodvs);
+        QVERIFY(m.Pending()); // the edit goes on
+
+        QTest::mouseClick(w.tsPodvs->DBNPodvs->ButtonAt(DbNavigator::Post), Qt::LeftButton);
+        QVERIFY(!m.Pending());
+        QVERIFY(f.dialogs.boxes.empty());
+        QStringList rows;
+        for (const SuspensionRow& s : w.Store().Suspensions())
+            if (*s.nomer >= 77)
+                rows << QStringLiteral("%1/%2/%3").arg(*s.nomer).arg(*s.sensCnt).arg(s.comment);
+        QCOMPARE(rows, QStringList{stored});
+        // The grid shows what is stored.
+        const int shownRow = m.RowOfNomer(stored.section('/', 0, 0).toInt());
+        QCOMPARE(m.index(shownRow, PodvsModel::ColSensCnt).data().toString(),
+                 stored.section('/', 1, 1));
+    }
+
     // The real main window: the import's refusals and new suspensions go through
     // the registry; the tab shows what the import registered.
     void importSavesPassTheRegistry() {
