@@ -186,6 +186,31 @@ private slots:
         QCOMPARE(again.RecordCount(), records);
     }
 
+    // "Выход" with settings that cannot be written shows its box; a close request
+    // from outside answers it and the shutdown goes on to its end.
+    void closeRequestAnswersTheExitBox() {
+        MainWindowFixture f;
+        WidgetDialogService boxes;
+        f.realBoxes = &boxes;
+        TFMain& w = f.Start();
+        QVERIFY(f.started);
+        boxes.SetParent(&w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QDir(f.dataDir.path()).mkdir("ROF2.ini"));
+        const auto rescue = Rescue();
+        QString said;
+        WhenBoxIsUp([&](QMessageBox* box) {
+            said = box->text();
+            w.RequestClose();
+        });
+        w.actExit->trigger();
+        QVERIFY(said.startsWith("Unable to write to "));
+        QVERIFY(w.IsClosed());
+        QVERIFY(!w.Link().Device()); // the USB session was closed after the box
+        QCOMPARE(boxes.OpenBoxes(), 0);
+    }
+
     // A close request in the middle of an import lets it store every record
     // first; the window closes once it has ended.
     void closeRequestDuringAnImportLetsItCommit() {
