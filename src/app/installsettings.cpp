@@ -18,18 +18,38 @@ QString ProgramDir() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
+// Only root can change what lies under /usr.
+bool UnderUsr(const QString& path) {
+    return path == QLatin1String("/usr") || path.startsWith(QLatin1String("/usr/"));
+}
+
 } // namespace
 
+bool InstallSettings::isInstalledProgram(const QString& programDir) {
+    return UnderUsr(QDir::cleanPath(programDir));
+}
+
 QStringList InstallSettings::searchPaths() {
-    const QString overridden = qEnvironmentVariable(kPathVariable);
-    if (!overridden.isEmpty())
-        return {overridden};
+    return searchPaths(ProgramDir(), qEnvironmentVariable(kPathVariable));
+}
+
+QStringList InstallSettings::searchPaths(const QString& programDir, const QString& overridePath) {
+    const QString dir = QDir::cleanPath(programDir);
+    const QString shared =
+        dir.isEmpty() ? QString()
+                      : QDir::cleanPath(dir + QStringLiteral("/../share/rof2-service/install.ini"));
     QStringList paths{QString::fromLatin1(kDefaultPath)};
-    const QString dir = ProgramDir();
-    if (!dir.isEmpty()) {
-        paths << dir + QStringLiteral("/install.ini")
-              << QDir::cleanPath(dir + QStringLiteral("/../share/rof2-service/install.ini"));
+    if (isInstalledProgram(dir)) {
+        // The environment and the program's own folder are ignored here: with them any user
+        // could choose the service access code of a program that the system installed.
+        if (UnderUsr(shared))
+            paths << shared;
+        return paths;
     }
+    if (!overridePath.isEmpty())
+        return {overridePath};
+    if (!dir.isEmpty())
+        paths << dir + QStringLiteral("/install.ini") << shared;
     return paths;
 }
 

@@ -12,10 +12,13 @@ namespace rof2 {
 //   ServiceAccessCode=...
 //   TablePassword=...
 //
-// at $ROF2_INSTALL_CONFIG when that is set, else the first that exists of
-// /etc/rof2-service/install.ini, install.ini beside the program and
+// An installed program (one under /usr) reads only files that the system owns: the first that
+// exists of /etc/rof2-service/install.ini and ../share/rof2-service/install.ini beside it.
+// Anywhere else (a build tree, the tests) it reads $ROF2_INSTALL_CONFIG when that is set, else
+// the first that exists of /etc/rof2-service/install.ini, install.ini beside the program and
 // ../share/rof2-service/install.ini beside it (packaging/install.ini is the delivered file).
-// The program carries no value of its own: without a file, service mode cannot be entered.
+// So an ordinary user cannot bring an installed program into service mode with a code of their
+// own. The program carries no value of its own: without a file, service mode cannot be entered.
 // An empty ServiceAccessCode switches service mode off. Neither value may ever be logged or shown.
 class InstallSettings {
 public:
@@ -27,6 +30,11 @@ public:
     // The file this installation uses (the default path when none of them exists).
     static QString configPath();
     static QStringList searchPaths();
+    // The files looked at, in order, by a program in `programDir` (empty when unknown) with
+    // `overridePath` from the environment.
+    static QStringList searchPaths(const QString& programDir, const QString& overridePath);
+    // Whether a program in `programDir` is a system installation (under /usr).
+    static bool isInstalledProgram(const QString& programDir);
     // Reads configPath(). Never fails: what cannot be read stays empty, and problem() then
     // says what went wrong (without any value).
     static InstallSettings load();

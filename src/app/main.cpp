@@ -48,10 +48,25 @@ int main(int argc, char** argv) {
     // A second start only brings the running window forward: no settings,
     // database or device are touched here.
     SingleInstance instance;
+    instance.setDataDir(Rof2Store::ResolveDataDir(cmd.dataDir));
     switch (instance.start()) {
     case SingleInstance::Result::FirstInstance:
         break;
     case SingleInstance::Result::AlreadyRunning:
+        if (instance.runsAnotherDataDir()) {
+            // The window brought forward is not the folder asked for: say so, on
+            // the terminal and on the screen, and end as a start that failed.
+            const QString text = SingleInstance::anotherDataDirMessage(instance.runningDataDir(),
+                                                                       instance.dataDir());
+            std::fprintf(
+                stderr, "rof2-service: %s\n",
+                qUtf8Printable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+            WidgetDialogService box;
+            QObject::connect(&termination, &SignalBridge::TerminationRequested, &app,
+                             [&box] { box.AnswerAllByDefault(); });
+            box.Message(kProgramTitle, text, DialogService::Icon::Warning);
+            return 1;
+        }
         QApplication::beep();
         return 0;
     case SingleInstance::Result::LockFailed:

@@ -1,10 +1,13 @@
 #include "app/singleinstance.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -17,8 +20,10 @@ namespace {
 // The instance lock name the program has always used.
 constexpr const char* kLockName = "QtdBzj4Bqc";
 
-const QByteArray kRequest = QByteArrayLiteral("activate\n");
-const QByteArray kReply = QByteArrayLiteral("ok\n");
+const QByteArray kRequest = QByteArrayLiteral("activate");
+const QByteArray kReply = QByteArrayLiteral("ok");
+// A folder name percent-encoded; longer lines are not ours.
+constexpr qint64 kMaxLine = 64 * 1024;
 
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kReplyTimeoutMs = 2000;
@@ -29,6 +34,28 @@ QString userId() {
 #else
     return qEnvironmentVariable("USERNAME");
 #endif
+}
+
+// "word" or "word <folder>" with the folder percent-encoded, and the line end.
+QByteArray Line(const QByteArray& word, const QString& folder) {
+    if (folder.isEmpty())
+        return word + '\n';
+    return word + ' ' + folder.toUtf8().toPercentEncoding() + '\n';
+}
+
+// The folder of a line that starts with `word`; nullopt when it is another line.
+std::optional<QString> ParseLine(QByteArray line, const QByteArray& word) {
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line == word)
+        return QString();
+    if (!line.startsWith(word + ' '))
+        return std::nullopt;
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(word.size() + 1)));
+}
+
+QString Absolute(const QString& dir) {
+    return dir.isEmpty() ? QString() : QDir::cleanPath(QDir(dir).absolutePath());
 }
 
 } // namespace
@@ -65,9 +92,35 @@ QString SingleInstance::socketPath() const {
     return QDir(folder_).filePath(key_ + ".socket");
 }
 
+void SingleInstance::setDataDir(const QString& dir) {
+    // Absolute here: the other process has another working folder.
+    dataDir_ = Absolute(dir);
+}
+
+bool SingleInstance::sameFolder(const QString& a, const QString& b) {
+    const auto resolved = [](const QString& dir) {
+        const QString canonical = QFileInfo(dir).canonicalFilePath();
+        return canonical.isEmpty() ? Absolute(dir) : canonical;
+    };
+    return resolved(a) == resolved(b);
+}
+
+bool SingleInstance::runsAnotherDataDir() const {
+    return !runningDataDir_.isEmpty() && !dataDir_.isEmpty() &&
+           !sameFolder(runningDataDir_, dataDir_);
+}
+
+QString SingleInstance::anotherDataDirMessage(const QString& running, const QString& requested) {
+    return QStringLiteral("Программа уже запущена и работает с папкой данных %1.\r"
+                          "Папка %2 не открыта: чтобы работать с ней, закройте запущенную "
+                          "программу и запустите её снова.")
+        .arg(QDir::toNativeSeparators(running), QDir::toNativeSeparators(requested));
+}
+
 SingleInstance::Result SingleInstance::start() {
     errorString_.clear();
     acknowledged_ = false;
+    runningDataDir_.clear();
     lock_ = std::make_unique<QLockFile>(lockPath());
     // Never judge a lock stale by its age: the first instance may run for weeks. A lock whose
     // process is gone (a crash) is still taken over by tryLock().
@@ -106,14 +159,16 @@ void SingleInstance::serveConnection() {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kRequest.size()) {
+                if (socket->bytesAvailable() > kMaxLine) {
                     socket->abort(); // not one of ours
                 }
                 return;
             }
-            if (socket->readLine(kRequest.size() + 1) == kRequest) {
+            if (ParseLine(socket->readLine(kMaxLine + 1), kRequest)) {
+                // Brought forward whatever folder the later start wanted: that is
+                // the window the user is looking for; the later start says the rest.
                 emit activationRequested();
-                socket->write(kReply);
+                socket->write(Line(kReply, dataDir_));
                 socket->flush();
             }
             socket->disconnectFromServer();
@@ -128,16 +183,20 @@ bool SingleInstance::requestActivation() {
         // The running instance may still be starting; the request is simply lost.
         return false;
     }
-    socket.write(kRequest);
+    socket.write(Line(kRequest, dataDir_));
     if (!socket.waitForBytesWritten(kConnectTimeoutMs)) {
         return false;
     }
     while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(kReplyTimeoutMs)) {
+        if (socket.bytesAvailable() > kMaxLine || !socket.waitForReadyRead(kReplyTimeoutMs)) {
             return false;
         }
     }
-    return socket.readLine() == kReply;
+    const std::optional<QString> folder = ParseLine(socket.readLine(kMaxLine + 1), kReply);
+    if (!folder)
+        return false;
+    runningDataDir_ = *folder;
+    return true;
 }
 
 } // namespace rof2

@@ -15,6 +15,11 @@ namespace rof2 {
 // socket to bring its window forward and reports AlreadyRunning, so that main() can end at
 // once without touching the settings, the database or the device. A lock left behind by a
 // crashed instance is taken over.
+//
+// The request and the reply each carry the sender's data folder, so that a start with
+// another folder can say that the running window does not use it:
+//   later start:  "activate <folder>\n"     running instance:  "ok <folder>\n"
+// (folder percent-encoded; a bare "activate" and "ok" are understood too).
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -37,10 +42,26 @@ public:
     QString lockPath() const;
     QString socketPath() const;
 
+    // The data folder this start uses, told to later starts (first instance) or
+    // to the running instance (a later start). Set before start().
+    void setDataDir(const QString& dir);
+    const QString& dataDir() const { return dataDir_; }
+
     Result start();
     const QString& errorString() const { return errorString_; }
     // After AlreadyRunning: whether the running instance confirmed the request.
     bool acknowledged() const { return acknowledged_; }
+    // After AlreadyRunning: the data folder of the running instance (empty when
+    // it did not say), and whether it is another folder than this start's.
+    const QString& runningDataDir() const { return runningDataDir_; }
+    bool runsAnotherDataDir() const;
+
+    // Whether two folder names lead to the same folder (links and relative
+    // names resolved as far as the folders exist).
+    static bool sameFolder(const QString& a, const QString& b);
+    // What a later start tells the user when the running window uses another
+    // data folder than the one it was started with.
+    static QString anotherDataDirMessage(const QString& running, const QString& requested);
 
 signals:
     // A later start asked this (first) instance to bring its window forward.
@@ -56,6 +77,8 @@ private:
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
     QString errorString_;
+    QString dataDir_;
+    QString runningDataDir_;
     bool acknowledged_ = false;
 };
 

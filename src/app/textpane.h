@@ -12,6 +12,12 @@ namespace rof2 {
 class TextPane : public QPlainTextEdit, public TextSink {
     Q_OBJECT
 public:
+    // The panes keep only their newest lines: the battery poll alone adds three
+    // lines every 2 s for as long as a logger is plugged in. 5,000 lines hold a
+    // whole import of 511 blocks (about 1,550 lines) and half an hour of polls
+    // after it, in a few megabytes.
+    static constexpr int kMaxLines = 5000;
+
     explicit TextPane(QWidget* parent = nullptr);
     void AppendLine(const QString& line) override;
     void Clear() override { clear(); }

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenuBar>
@@ -384,6 +385,31 @@ void TFMain::closeEvent(QCloseEvent* e) {
 }
 
 void TFMain::RequestClose() {
+    // Nobody is left to answer: every box closes as answered with its default
+    // (nothing is deleted on the way out), and so do the other dialogs.
+    ctx_.dialogs->AnswerAllByDefault();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (d && d->isVisible() && d->isModal())
+            d->reject();
+    }
+    closePending_ = true;
+    // Queued: the loops of the boxes just closed must first return to their callers.
+    QTimer::singleShot(0, this, &TFMain::CloseWhenFree);
+}
+
+void TFMain::CloseWhenFree() {
+    if (closed_ || !closePending_)
+        return;
+    // The end of start-up or of the running operation closes the window then
+    // (a running import commits first).
+    if (!created_ || busy_ > 0)
+        return;
+    if (ctx_.dialogs->OpenBoxes() > 0 || QApplication::activeModalWidget()) {
+        QTimer::singleShot(10, this, &TFMain::CloseWhenFree);
+        return;
+    }
+    closePending_ = false;
     close();
 }
 

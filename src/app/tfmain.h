@@ -73,8 +73,9 @@ public:
     void FormClose();
     bool IsClosed() const { return closed_; }
 
-    // A close request from outside (SIGTERM, SIGINT): the same as actExit. When a
-    // device operation is running, the window closes as soon as it has ended.
+    // A close request from outside (SIGTERM, SIGINT): open boxes are answered
+    // with their defaults, then the window closes as with actExit. When a device
+    // operation is running, the window closes as soon as it has ended.
     void RequestClose();
 
     // --- Device link and events ---
@@ -199,6 +200,7 @@ private:
     void RunDeferredEvents();
     bool BeginDeviceOperation();
     void EndDeviceOperation();
+    void CloseWhenFree();
 
     TFMainContext ctx_;
     UsbLink link_;

@@ -35,11 +35,12 @@ bool TFMain::FormCreate() {
     link_.OnDisconnect = [this] { UpdateConnectionState(); };
     // 8.
     if (!store_.Open(ctx_.dataDir)) {
-        // The box says what the user must know; the reason goes where an administrator looks.
+        // The fixed text, and under it the reason, so that the user knows what to
+        // fix; the journal gets the reason too.
         qWarning("%s", qPrintable(store_.ErrorText()));
-        ctx_.dialogs->Message(kProgramTitle,
-                              QStringLiteral("База данных недоступна!\rПриложение будет закрыто."),
-                              DialogService::Icon::Error);
+        ctx_.dialogs->MessageWithDetails(
+            kProgramTitle, QStringLiteral("База данных недоступна!\rПриложение будет закрыто."),
+            store_.ErrorText(), DialogService::Icon::Error);
         store_.Close();
         return false;
     }

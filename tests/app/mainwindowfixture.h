@@ -19,12 +19,17 @@ struct Box {
     QString caption;
     QString text;
     DialogService::Icon icon;
+    QString details; // the reason shown under the text, if any
 };
 
 class RecordingDialogs : public DialogService {
 public:
     void Message(const QString& caption, const QString& text, Icon icon) override {
-        boxes.push_back({caption, text, icon});
+        boxes.push_back({caption, text, icon, QString()});
+    }
+    void MessageWithDetails(const QString& caption, const QString& text, const QString& details,
+                            Icon icon) override {
+        boxes.push_back({caption, text, icon, details});
     }
     bool Question(const QString& caption, const QString& text) override {
         questions << caption + "|" + text;
@@ -46,6 +51,7 @@ struct MainWindowFixture {
     sim::SimulatedBackend backend;
     int device = -1;
     RecordingDialogs dialogs;
+    DialogService* realBoxes = nullptr; // when set, the window shows its boxes through this
     std::unique_ptr<TFMain> w;
     int generatedRecords = 0;
 
@@ -76,7 +82,7 @@ struct MainWindowFixture {
         ctx.commandLine = CommandLine::parse(args, serviceCode);
         ctx.dataDir = dataDir.path();
         ctx.backend = &backend;
-        ctx.dialogs = &dialogs;
+        ctx.dialogs = realBoxes ? realBoxes : &dialogs;
         ctx.now = [] { return kNow; };
         ctx.simulator = &backend;
         ctx.simulatedDevice = device;

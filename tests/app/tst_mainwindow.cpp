@@ -662,6 +662,9 @@ private slots:
                  QString("База данных недоступна!\rПриложение будет закрыто."));
         QCOMPARE(f.dialogs.boxes[0].caption, QString("Сервис для РОФ-2"));
         QCOMPARE(f.dialogs.boxes[0].icon, DialogService::Icon::Error);
+        // The reason is in the box, not only on stderr.
+        QVERIFY(f.dialogs.boxes[0].details.contains(junk.fileName()));
+        QCOMPARE(f.dialogs.boxes[0].details, w.Store().ErrorText());
         QVERIFY(!w.Store().IsOpen());
         QCOMPARE(f.model.exchanges(), 0); // the logger was never opened
         w.close();

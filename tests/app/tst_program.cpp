@@ -21,9 +21,10 @@ struct ProgramRun {
         return env;
     }
 
-    void Start(QProcess& p, const QStringList& extra = {}) const {
+    void Start(QProcess& p, const QStringList& extra = {},
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) const {
         p.setProcessEnvironment(Env());
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setProcessChannelMode(channels);
         p.start(ROF2_SERVICE_BIN, QStringList{"--simulate", "--data-dir", data.path()} + extra);
     }
 
@@ -42,6 +43,21 @@ struct ProgramRun {
     }
 };
 
+// Waits until the process has written `text` to stderr (the text stays unread).
+bool WaitForText(QProcess& p, const QString& text) {
+    p.setReadChannel(QProcess::StandardError);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        if (QString::fromUtf8(p.peek(1 << 20)).contains(text))
+            return true;
+        if (p.state() == QProcess::NotRunning)
+            return false;
+        p.waitForReadyRead(100);
+    }
+    return false;
+}
+
 } // namespace
 
 class TestProgram : public QObject {
@@ -56,13 +72,30 @@ private slots:
         // Give the first instance its event loop (the activation request is answered there).
         QTest::qWait(500);
 
+        // The same folder: the running window comes forward, nothing to say.
+        QProcess same;
+        same.setProcessEnvironment(run.Env());
+        same.start(ROF2_SERVICE_BIN, {"--simulate", "--data-dir", run.data.path() + "/"});
+        QVERIFY(same.waitForFinished(10000));
+        QCOMPARE(same.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(same.exitCode(), 0);
+        QVERIFY(!QString::fromUtf8(same.readAllStandardError()).contains("запущена"));
+
+        // Another folder: the second start says which folder the running window
+        // uses, in a box that stays until answered, and ends without touching its own.
         QProcess second;
-        ProgramRun other; // another data folder: the second must not touch it either
+        ProgramRun other;
         second.setProcessEnvironment(run.Env());
         second.start(ROF2_SERVICE_BIN, {"--simulate", "--data-dir", other.data.path()});
+        QVERIFY(WaitForText(second, "запущена"));
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(said.contains(run.data.path()) && said.contains(other.data.path()),
+                 qPrintable(said));
+        QVERIFY(!second.waitForFinished(300)); // the box is up
+        ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 1);
         QVERIFY(
             QDir(other.data.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 
@@ -70,6 +103,49 @@ private slots:
         QVERIFY(!first.waitForFinished(300));
         first.kill();
         first.waitForFinished();
+    }
+
+    // The box that refuses the database waits for an answer; a termination
+    // signal answers it, and the start ends as refused, promptly.
+    void terminationClosesTheRefusalBox_data() {
+        QTest::addColumn<int>("sig");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void terminationClosesTheRefusalBox() {
+        QFETCH(int, sig);
+        ProgramRun run;
+        const QString db = QDir(run.data.path()).filePath("rof2.sqlite");
+        QFile junk(db);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        QProcess p;
+        run.Start(p, {}, QProcess::SeparateChannels);
+        QVERIFY(WaitForText(p, "rof2.sqlite")); // the reason, logged before the box
+        QVERIFY(!p.waitForFinished(500));       // the box waits for an answer
+        ::kill(static_cast<pid_t>(p.processId()), sig);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(!QFile::exists(QDir(run.data.path()).filePath("ROF2.ini")));
+        QVERIFY(junk.open(QIODevice::ReadOnly));
+        QCOMPARE(junk.readAll(), QByteArray(4096, 'x'));
+    }
+
+    // The settings cannot be written at the end: the box that says so must not
+    // hold a terminated program; what it says goes to stderr.
+    void terminationIsNotHeldByTheExitBox() {
+        ProgramRun run;
+        QVERIFY(QDir(run.data.path()).mkdir("ROF2.ini"));
+        QProcess p;
+        run.Start(p, {}, QProcess::SeparateChannels);
+        QVERIFY(run.WaitUntilRunning());
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("Unable to write to"));
     }
 
     void terminationSignalSavesTheSettings_data() {

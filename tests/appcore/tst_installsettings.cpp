@@ -98,6 +98,59 @@ private slots:
         QVERIFY(!defaultPath.isEmpty());
     }
 
+    void installedProgramReadsOnlyTheSystemFile_data() {
+        QTest::addColumn<QString>("programDir");
+        QTest::addColumn<QString>("overridePath");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QStringList>("paths");
+        const QString etc = "/etc/rof2-service/install.ini";
+        QTest::newRow("installed")
+            << "/usr/bin"
+            << "" << true << QStringList{etc, "/usr/share/rof2-service/install.ini"};
+        QTest::newRow("installed, environment ignored")
+            << "/usr/bin"
+            << "/home/u/mine.ini" << true
+            << QStringList{etc, "/usr/share/rof2-service/install.ini"};
+        QTest::newRow("installed locally")
+            << "/usr/local/bin"
+            << "/tmp/mine.ini" << true
+            << QStringList{etc, "/usr/local/share/rof2-service/install.ini"};
+        QTest::newRow("installed in a library folder")
+            << "/usr/lib/rof2-service/"
+            << "/tmp/mine.ini" << true
+            << QStringList{etc, "/usr/lib/share/rof2-service/install.ini"};
+        // ../share of /usr itself lies outside /usr: not the system's.
+        QTest::newRow("directly in /usr") << "/usr"
+                                          << "/tmp/mine.ini" << true << QStringList{etc};
+        QTest::newRow("build tree") << "/home/u/rof2/build/bin"
+                                    << "" << false
+                                    << QStringList{etc, "/home/u/rof2/build/bin/install.ini",
+                                                   "/home/u/rof2/build/share/rof2-service/"
+                                                   "install.ini"};
+        QTest::newRow("build tree, environment")
+            << "/home/u/rof2/build/bin"
+            << "/tmp/test.ini" << false << QStringList{"/tmp/test.ini"};
+        QTest::newRow("only looks like /usr")
+            << "/usrlocal/bin"
+            << "/tmp/test.ini" << false << QStringList{"/tmp/test.ini"};
+        QTest::newRow("/usr reached through ..")
+            << "/home/../usr/bin"
+            << "/tmp/mine.ini" << true << QStringList{etc, "/usr/share/rof2-service/install.ini"};
+        QTest::newRow("program folder unknown") << ""
+                                                << "" << false << QStringList{etc};
+        QTest::newRow("program folder unknown, environment")
+            << ""
+            << "/tmp/test.ini" << false << QStringList{"/tmp/test.ini"};
+    }
+    void installedProgramReadsOnlyTheSystemFile() {
+        QFETCH(QString, programDir);
+        QFETCH(QString, overridePath);
+        QFETCH(bool, installed);
+        QFETCH(QStringList, paths);
+        QCOMPARE(InstallSettings::isInstalledProgram(programDir), installed);
+        QCOMPARE(InstallSettings::searchPaths(programDir, overridePath), paths);
+    }
+
     void unreadableFileSaysSoWithoutValues() {
         QTemporaryDir dir;
         const QString path = dir.filePath("install.ini");

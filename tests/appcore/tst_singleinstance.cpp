@@ -27,10 +27,13 @@ QString uniqueKey() {
 // This test executable started again as another program instance.
 class Child {
 public:
-    Child(const QString& mode, const QString& folder, const QString& key) {
+    Child(const QString& mode, const QString& folder, const QString& key,
+          const QString& dataDir = QString()) {
         process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QCoreApplication::applicationFilePath(),
-                       {QString::fromLatin1(kInstanceChildOption), mode, folder, key});
+        QStringList args{QString::fromLatin1(kInstanceChildOption), mode, folder, key};
+        if (!dataDir.isEmpty())
+            args << dataDir;
+        process_.start(QCoreApplication::applicationFilePath(), args);
     }
     ~Child() {
         if (process_.state() != QProcess::NotRunning) {
@@ -82,12 +85,16 @@ int runInstanceChild(int argc, char** argv) {
     }
     const QString mode = QString::fromLocal8Bit(argv[2]);
     SingleInstance instance(QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[3]));
+    if (argc > 5)
+        instance.setDataDir(QString::fromLocal8Bit(argv[5]));
     const SingleInstance::Result result = instance.start();
     QTextStream out(stdout);
     if (mode == "second") {
         if (result == SingleInstance::Result::AlreadyRunning) {
-            out << "already running" << (instance.acknowledged() ? " acknowledged" : "")
-                << Qt::endl;
+            out << "already running" << (instance.acknowledged() ? " acknowledged" : "");
+            if (instance.runsAnotherDataDir())
+                out << ", another folder: " << instance.runningDataDir();
+            out << Qt::endl;
             return 0;
         }
         out << "first instance" << Qt::endl;
@@ -132,6 +139,79 @@ private slots:
         QCOMPARE(second.start(), SingleInstance::Result::AlreadyRunning);
         QVERIFY(second.acknowledged());
         QVERIFY(first.waitForOutput("activation requested"));
+    }
+
+    void laterStartLearnsTheRunningFolder_data() {
+        QTest::addColumn<QString>("running");   // under a fresh folder
+        QTest::addColumn<QString>("requested"); // likewise; "@" is a link to `running`
+        QTest::addColumn<bool>("another");
+        QTest::newRow("same folder") << "data"
+                                     << "data" << false;
+        QTest::newRow("trailing separator") << "data"
+                                            << "data/" << false;
+        QTest::newRow("through ..") << "data"
+                                    << "other/../data" << false;
+        QTest::newRow("through a link") << "data"
+                                        << "@" << false;
+        QTest::newRow("another folder") << "data"
+                                        << "other" << true;
+        QTest::newRow("another folder, not made") << "data"
+                                                  << "missing" << true;
+        // The names cross the socket whole: spaces, Cyrillic, a line break.
+        QTest::newRow("awkward name") << "Данные склада 2\nкопия"
+                                      << "other" << true;
+        QTest::newRow("awkward name, same") << "Данные склада 2\nкопия"
+                                            << "Данные склада 2\nкопия" << false;
+    }
+    void laterStartLearnsTheRunningFolder() {
+        QFETCH(QString, running);
+        QFETCH(QString, requested);
+        QFETCH(bool, another);
+        QTemporaryDir dir;
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(running));
+        QVERIFY(QDir(root.path()).mkpath("other"));
+        QVERIFY(QFile::link(root.filePath(running), root.filePath("@")));
+        const QString key = uniqueKey();
+        Child first("hold", dir.path(), key, root.filePath(running));
+        QVERIFY(first.waitForOutput("first instance"));
+
+        SingleInstance second(key, dir.path());
+        second.setDataDir(root.filePath(requested));
+        QCOMPARE(second.start(), SingleInstance::Result::AlreadyRunning);
+        QVERIFY(second.acknowledged());
+        QCOMPARE(second.runningDataDir(), QDir::cleanPath(root.filePath(running)));
+        QCOMPARE(second.runsAnotherDataDir(), another);
+        // The running window comes forward all the same: it is the one the user looks for.
+        QVERIFY(first.waitForOutput("activation requested"));
+    }
+
+    void otherProcessSaysWhichFolderRuns() {
+        QTemporaryDir dir;
+        QTemporaryDir data;
+        const QString key = uniqueKey();
+        SingleInstance first(key, dir.path());
+        first.setDataDir(data.filePath("a"));
+        QCOMPARE(first.start(), SingleInstance::Result::FirstInstance);
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
+        Child same("second", dir.path(), key, data.filePath("a"));
+        QVERIFY(same.waitForExit());
+        QCOMPARE(same.output().trimmed(), QString("already running acknowledged"));
+        Child other("second", dir.path(), key, data.filePath("b"));
+        QVERIFY(other.waitForExit());
+        QCOMPARE(other.output().trimmed(),
+                 "already running acknowledged, another folder: " + data.filePath("a"));
+        QCOMPARE(activations.count(), 2);
+    }
+
+    void anotherFolderMessageNamesBoth() {
+        const QString text =
+            SingleInstance::anotherDataDirMessage("/home/u/склад", "/media/u/флешка/rof2");
+        QVERIFY(text.startsWith("Программа уже запущена"));
+        QVERIFY(text.contains("/home/u/склад"));
+        QVERIFY(text.contains("/media/u/флешка/rof2"));
+        QVERIFY(text.indexOf("/home/u/склад") < text.indexOf("/media/u/флешка/rof2"));
     }
 
     void lockOfCrashedInstanceIsTakenOver() {
