@@ -230,7 +230,11 @@ bool IniFile::save() {
     const QByteArray bytes = encoded();
     bool ok = file.open(QIODevice::WriteOnly);
     // The settings are the user's own, whatever the umask would let others do with them.
-    ok = ok && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // (Only a file written in place and owned by someone else can refuse; it is still
+    // written, with the rights its owner gave it.)
+    if (ok) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     // write() only fills a buffer: a full disk or a size limit answers the flush, and
     // commit() would put the short file in place of the old one all the same. So every
     // byte must be on the disk before the new file may replace the old.
