@@ -6,8 +6,15 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace rof2 {
 
@@ -69,6 +76,7 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {}
 bool IniFile::load() {
     sections_.clear();
     crlf_ = false;
+    encoding_ = Encoding::Utf8;
     systemError_.clear();
     QFile file(path_);
     if (!file.exists()) {
@@ -82,19 +90,62 @@ bool IniFile::load() {
     return true;
 }
 
-QString IniFile::decode(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) {
-        return text;
+QString IniFile::decode(const QByteArray& bytes, Encoding* found) {
+    struct Mark {
+        QByteArrayView bytes;
+        QStringConverter::Encoding converter;
+        Encoding encoding;
+    };
+    // The four-byte marks first: the UTF-32 LE mark begins with the UTF-16 LE one.
+    static const Mark kMarks[] = {
+        {QByteArrayView("\xFF\xFE\0\0", 4), QStringConverter::Utf32LE, Encoding::Utf32Le},
+        {QByteArrayView("\0\0\xFE\xFF", 4), QStringConverter::Utf32BE, Encoding::Utf32Be},
+        {QByteArrayView("\xFF\xFE", 2), QStringConverter::Utf16LE, Encoding::Utf16Le},
+        {QByteArrayView("\xFE\xFF", 2), QStringConverter::Utf16BE, Encoding::Utf16Be},
+    };
+    Encoding encoding = Encoding::Utf8;
+    QString text;
+    bool marked = false;
+    for (const Mark& mark : kMarks) {
+        if (bytes.startsWith(mark.bytes)) {
+            QStringDecoder decoder(mark.converter, QStringDecoder::Flag::Stateless);
+            text = decoder.decode(QByteArrayView(bytes).sliced(mark.bytes.size()));
+            encoding = mark.encoding;
+            marked = true;
+            break;
+        }
     }
-    return decodeCp1251(bytes);
+    if (!marked) {
+        // Every leading UTF-8 mark goes, so that a doubled one cannot hide the first line.
+        static constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF", 3);
+        QByteArrayView rest(bytes);
+        while (rest.startsWith(kUtf8Mark)) {
+            rest = rest.sliced(kUtf8Mark.size());
+        }
+        encoding = rest.size() < bytes.size() ? Encoding::Utf8WithBom : Encoding::Utf8;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(rest);
+        if (utf8.hasError()) {
+            text = decodeCp1251(rest);
+            encoding = Encoding::Cp1251;
+        }
+    }
+    // A mark of the same encoding repeated after the first one, as text.
+    qsizetype marks = 0;
+    while (marks < text.size() && text.at(marks) == QChar(0xFEFF)) {
+        ++marks;
+    }
+    text.remove(0, marks);
+    if (found) {
+        *found = encoding;
+    }
+    return text;
 }
 
 void IniFile::parse(const QByteArray& bytes) {
     sections_.clear();
-    crlf_ = bytes.contains("\r\n");
-    const QString text = decode(bytes);
+    const QString text = decode(bytes, &encoding_);
+    crlf_ = text.contains(QStringLiteral("\r\n"));
     QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.back().isEmpty()) {
         lines.removeLast(); // the text ended with a line break
@@ -126,7 +177,7 @@ void IniFile::parse(const QByteArray& bytes) {
     }
 }
 
-QByteArray IniFile::toUtf8() const {
+QString IniFile::text() const {
     const QString eol = crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n");
     QString out;
     for (const Section& section : sections_) {
@@ -137,7 +188,36 @@ QByteArray IniFile::toUtf8() const {
             out += line.text + eol;
         }
     }
-    return out.toUtf8();
+    return out;
+}
+
+QByteArray IniFile::toUtf8() const {
+    return text().toUtf8();
+}
+
+QByteArray IniFile::encoded() const {
+    std::optional<QStringConverter::Encoding> wide;
+    switch (encoding_) {
+    case Encoding::Utf8:
+    case Encoding::Cp1251: // nothing would be gained by writing the old code page back
+        return toUtf8();
+    case Encoding::Utf8WithBom:
+        return QByteArray("\xEF\xBB\xBF") + toUtf8();
+    case Encoding::Utf16Le:
+        wide = QStringConverter::Utf16LE;
+        break;
+    case Encoding::Utf16Be:
+        wide = QStringConverter::Utf16BE;
+        break;
+    case Encoding::Utf32Le:
+        wide = QStringConverter::Utf32LE;
+        break;
+    case Encoding::Utf32Be:
+        wide = QStringConverter::Utf32BE;
+        break;
+    }
+    QStringEncoder encoder(*wide, QStringEncoder::Flag::WriteBom);
+    return encoder.encode(text());
 }
 
 bool IniFile::save() {
@@ -147,11 +227,31 @@ bool IniFile::save() {
     // A folder the user may not create files in, holding a settings file the user may write,
     // still gets its settings saved (without the all-or-nothing guarantee).
     file.setDirectWriteFallback(true);
-    const QByteArray bytes = toUtf8();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+    const QByteArray bytes = encoded();
+    bool ok = file.open(QIODevice::WriteOnly);
+    // The settings are the user's own, whatever the umask would let others do with them.
+    // (Only a file written in place and owned by someone else can refuse; it is still
+    // written, with the rights its owner gave it.)
+    if (ok) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // write() only fills a buffer: a full disk or a size limit answers the flush, and
+    // commit() would put the short file in place of the old one all the same. So every
+    // byte must be on the disk before the new file may replace the old.
+    ok = ok && file.write(bytes) == bytes.size() && file.flush();
+#ifdef Q_OS_UNIX
+    // Some file systems (network shares among them) report a full disk only here.
+    if (ok && ::fsync(file.handle()) != 0 && errno != EINVAL) {
+        systemError_ = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    }
+#endif
+    if (ok && file.commit()) {
         return true;
     }
-    systemError_ = file.errorString();
+    if (systemError_.isEmpty()) {
+        systemError_ = file.errorString();
+    }
     file.cancelWriting();
     errorString_ = QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path_));
     return false;

@@ -15,10 +15,17 @@ namespace rof2 {
 //
 // Sections, keys, comments and blank lines are kept in the order read; written keys replace
 // their value in place and new keys go after the last key of their section. Section and key
-// names match case-insensitively. The file is read as UTF-8, or as CP1251 when it is not valid
-// UTF-8, and always written as UTF-8.
+// names match case-insensitively.
+//
+// Encoding: a file that begins with a UTF-16 or UTF-32 byte-order mark is read and written
+// back in that encoding (a text editor on the old platform saves "Unicode" that way); any
+// other file is read as UTF-8, or as CP1251 when it is not valid UTF-8, and written as UTF-8
+// (with its byte-order mark when it had one). Byte-order marks repeated at the start, as some
+// tools leave them, count as one.
 class IniFile {
 public:
+    enum class Encoding { Utf8, Utf8WithBom, Cp1251, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
+
     // At most this many characters of a value are read.
     static constexpr qsizetype kMaxValueLength = 2047;
 
@@ -32,12 +39,17 @@ public:
     bool load();
     // Replaces the contents with the text in bytes.
     void parse(const QByteArray& bytes);
-    // The contents as they would be written.
+    // The contents as text in UTF-8, whatever the file's encoding.
     QByteArray toUtf8() const;
+    // The contents as they are written: in the encoding the file was read in.
+    QByteArray encoded() const;
+    Encoding encoding() const { return encoding_; }
 
-    // Writes the whole file at once (write to a temporary file, then rename), so a crash or a
-    // full disk never leaves half a file. On failure errorString() holds the message for the
-    // user, "Unable to write to <path>", and systemError() the reason.
+    // Writes the whole file at once (write to a temporary file, make sure every byte reached
+    // the disk, then rename), so a crash or a full disk never leaves half a file or an empty
+    // one: on any failure the old file stays as it was. On failure errorString() holds the
+    // message for the user, "Unable to write to <path>", and systemError() the reason.
+    // The file is the user's own: it is written readable and writable by its owner only.
     bool save();
     const QString& errorString() const { return errorString_; }
     const QString& systemError() const { return systemError_; }
@@ -63,8 +75,9 @@ public:
     // Decimal, or hexadecimal after "$", "0x" or "0X", with an optional sign; the whole text
     // must be the number. Hexadecimal takes up to 32 bits (FFFFFFFF is -1).
     static std::optional<int> parseInteger(QStringView text);
-    // UTF-8 (a leading byte-order mark dropped) or, when the bytes are not valid UTF-8, CP1251.
-    static QString decode(const QByteArray& bytes);
+    // UTF-16 or UTF-32 after their byte-order mark; else UTF-8 or, when the bytes are not
+    // valid UTF-8, CP1251. Leading byte-order marks are dropped, however many there are.
+    static QString decode(const QByteArray& bytes, Encoding* found = nullptr);
 
 private:
     struct Line {
@@ -80,6 +93,7 @@ private:
         std::vector<Line> lines;
     };
 
+    QString text() const;
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     static const Line* findKey(const Section& section, const QString& key);
@@ -88,6 +102,7 @@ private:
     QString path_;
     std::vector<Section> sections_;
     bool crlf_ = false; // keep the line ends of a file brought from the old platform
+    Encoding encoding_ = Encoding::Utf8;
     QString errorString_;
     QString systemError_;
 };

@@ -78,7 +78,9 @@ int main(int argc, char** argv) {
     WidgetDialogService dialogs;
     TFMainContext ctx;
     ctx.commandLine = cmd;
-    ctx.dataDir = Rof2Store::ResolveDataDir(cmd.dataDir);
+    const Rof2Store::DataFolder folder = Rof2Store::ResolveDataFolder(cmd.dataDir);
+    ctx.dataDir = folder.path;
+    ctx.dataFolderMode = folder.mode;
     ctx.dialogs = &dialogs;
 
     std::unique_ptr<UsbBackend> backend;

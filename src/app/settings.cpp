@@ -175,6 +175,47 @@ void Settings::setText(Key key, const QString& value) {
     texts_[index(key)] = value;
 }
 
+QRect Settings::fitToScreens(int left, int top, int width, int height,
+                             const QList<QRect>& screens) {
+    width = std::max(width, kMinWidth);
+    height = std::max(height, kMinHeight);
+    if (screens.isEmpty()) {
+        return QRect(left, top, width, height);
+    }
+    // In 64 bits: stored values may be anything an int holds.
+    const qint64 centreX = qint64(left) + width / 2;
+    const qint64 centreY = qint64(top) + height / 2;
+    const QRect* chosen = nullptr;
+    for (const QRect& screen : screens) {
+        if (centreX >= screen.left() && centreX <= screen.right() && centreY >= screen.top() &&
+            centreY <= screen.bottom()) {
+            chosen = &screen;
+            break;
+        }
+    }
+    if (!chosen) {
+        qint64 most = 0;
+        for (const QRect& screen : screens) {
+            const qint64 w = std::min<qint64>(qint64(left) + width, qint64(screen.right()) + 1) -
+                             std::max<qint64>(left, screen.left());
+            const qint64 h = std::min<qint64>(qint64(top) + height, qint64(screen.bottom()) + 1) -
+                             std::max<qint64>(top, screen.top());
+            if (w > 0 && h > 0 && w * h > most) {
+                most = w * h;
+                chosen = &screen;
+            }
+        }
+    }
+    const QRect& area = chosen ? *chosen : screens.front();
+    width = std::min(width, std::max(kMinWidth, area.width()));
+    height = std::min(height, std::max(kMinHeight, area.height()));
+    // Where the window is wider than the screen, its left edge stays on it (the title bar
+    // and the menu can be reached).
+    left = std::max(std::min(left, area.left() + area.width() - width), area.left());
+    top = std::max(std::min(top, area.top() + area.height() - height), area.top());
+    return QRect(left, top, width, height);
+}
+
 void Settings::setNormalBounds(int left, int top, int width, int height) {
     setInteger(Key::Left, left);
     setInteger(Key::Top, top);

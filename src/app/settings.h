@@ -2,6 +2,8 @@
 
 #include "app/inifile.h"
 
+#include <QList>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -103,6 +105,14 @@ public:
 
     // The value a key takes when value is read or set for it.
     static int clamp(Key key, int value);
+
+    // The window's stored bounds brought within the screens present, given as the available
+    // area of each: the window goes to the screen its centre lies on (else the one it covers
+    // most, else the first), no larger than that screen but never below the minimum size, and
+    // moved so that as much of it as fits lies on the screen, its top left corner first.
+    // A stored size such as 100000 would otherwise make a window of gigabytes.
+    static QRect fitToScreens(int left, int top, int width, int height,
+                              const QList<QRect>& screens);
 
 private:
     static int index(Key key) { return static_cast<int>(key); }

@@ -56,6 +56,8 @@ struct TFMainContext {
     // --simulate: the demo logger, which the service tab can unplug and plug back.
     sim::SimulatedBackend* simulator = nullptr;
     int simulatedDevice = -1;
+    // Only the per-user folder is made when missing; one named by the user must exist.
+    Rof2Store::FolderMode dataFolderMode = Rof2Store::FolderMode::MustExist;
 };
 
 class TFMain : public QMainWindow {

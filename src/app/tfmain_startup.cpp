@@ -12,6 +12,9 @@
 #include "simulator/simulatedbackend.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSqlQueryModel>
 #include <QTimer>
 
@@ -34,7 +37,7 @@ bool TFMain::FormCreate() {
     link_.OnConnect = [this] { UpdateConnectionState(); };
     link_.OnDisconnect = [this] { UpdateConnectionState(); };
     // 8.
-    if (!store_.Open(ctx_.dataDir)) {
+    if (!store_.Open(ctx_.dataDir, ctx_.dataFolderMode)) {
         // The fixed text, and under it the reason, so that the user knows what to
         // fix; the journal gets the reason too.
         qWarning("%s", qPrintable(store_.ErrorText()));
@@ -45,6 +48,13 @@ bool TFMain::FormCreate() {
         return false;
     }
     recordsTab->SetDatabase(store_.Database());
+    if (store_.Created()) {
+        // A new, empty database where one was expected is worth noticing (a wrong folder).
+        const QString line = QStringLiteral("Создана новая база данных: %1")
+                                 .arg(QDir::toNativeSeparators(store_.FilePath()));
+        qWarning("%s", qUtf8Printable(line));
+        tsAdvanced->RE3->AppendLine(line);
+    }
     // 9. The application-wide hint hook (hints switch, hint hiding time, records grid).
     qApp->installEventFilter(this);
     // 10.
@@ -104,8 +114,15 @@ void TFMain::ApplyServiceMode() {
 void TFMain::LoadSettings() {
     Settings& s = *settings_;
     s.load();
-    move(s.integer(K::Left), s.integer(K::Top));
-    resize(s.integer(K::Width), s.integer(K::Height));
+    // Within the screens present: the stored bounds may come from another screen, or from
+    // a hand-edited file with a size that would take gigabytes and minutes to draw.
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QRect bounds = Settings::fitToScreens(s.integer(K::Left), s.integer(K::Top),
+                                                s.integer(K::Width), s.integer(K::Height), screens);
+    move(bounds.topLeft());
+    resize(bounds.size());
     loadedState_ = s.integer(K::State);
     s.setNormalBounds(x(), y(), width(), height());
     tsAdvanced->seTxTimeout->setValue(s.integer(K::TxTimeout));

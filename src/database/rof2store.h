@@ -24,7 +24,7 @@ namespace rof2 {
 // Why Open() failed; start-up turns any of them into "База данных недоступна!".
 enum class StoreOpenError {
     None,
-    Folder,  // the data folder cannot be created or is not writable
+    Folder,  // the data folder is missing, cannot be created or is not writable
     Busy,    // another program (or another store of this one) has the file open
     Foreign, // not a database of this program
     Damaged, // this program's file, but unreadable or incomplete
@@ -61,14 +61,32 @@ public:
     static QString ResolveDataDir(const QString& dataDirOption);
     static QString DefaultDataDir();
 
+    // How Open() treats the data folder.
+    enum class FolderMode {
+        // A folder the user named: when it is missing (a typo, a share not mounted) it is
+        // refused, so that records never go into a stray database nobody will look at.
+        MustExist,
+        // The per-user folder: made when missing and kept the user's alone (mode 0700).
+        PerUser,
+    };
+    struct DataFolder {
+        QString path;
+        FolderMode mode = FolderMode::MustExist;
+    };
+    // ResolveDataDir() with the mode the folder is opened in.
+    static DataFolder ResolveDataFolder(const QString& dataDirOption);
+
     Rof2Store();
     ~Rof2Store();
     Rof2Store(const Rof2Store&) = delete;
     Rof2Store& operator=(const Rof2Store&) = delete;
 
-    // Opens the database in `dataDir`, creating the folder and the tables when
-    // they are missing. Never overwrites an existing file it does not accept.
-    bool Open(const QString& dataDir);
+    // Opens the database in `dataDir`, creating the tables when the file is missing or
+    // empty (files it creates are its owner's alone, mode 0600). Never overwrites an
+    // existing file it does not accept, and never follows a link to a missing file.
+    bool Open(const QString& dataDir, FolderMode mode = FolderMode::MustExist);
+    // True when the last Open() made a new, empty database.
+    bool Created() const { return created_; }
     void Close();
     bool IsOpen() const;
     StoreOpenError OpenError() const { return openError_; }
@@ -123,6 +141,7 @@ private:
     StoreOpenError openError_ = StoreOpenError::None;
     QString errorText_;
     bool inTransaction_ = false;
+    bool created_ = false;
     std::unique_ptr<Statements> st_;
 };
 

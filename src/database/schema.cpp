@@ -3,9 +3,12 @@
 #include "database/storedtime.h"
 #include "device/recordblock.h"
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <atomic>
 
 namespace rof2 {
 namespace {
@@ -50,6 +53,60 @@ QList<TableShape> ExpectedTables() {
         {"Podvs", {QStringLiteral("Nomer"), QStringLiteral("SensCnt"), QStringLiteral("Comment")}},
         {"Sync", {QStringLiteral("SerN"), QStringLiteral("TimeSync"), QStringLiteral("TimeCorr")}},
     };
+}
+
+struct SchemaObject {
+    QString type;
+    QString table;
+    QString sql;
+};
+
+// Every object of the file's schema by name, but those SQLite makes on its own (indexes of
+// constraints, the statistics tables).
+bool ReadSchemaObjects(QSqlDatabase& db, QMap<QString, SchemaObject>& objects) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral(
+            "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE NOT ("
+            "(type = 'index' AND name LIKE 'sqlite\\_autoindex\\_%' ESCAPE '\\' AND sql IS NULL)"
+            " OR (type = 'table' AND name IN ('sqlite_stat1', 'sqlite_stat4')))")))
+        return false;
+    while (q.next())
+        objects.insert(q.value(1).toString(),
+                       {q.value(0).toString(), q.value(2).toString(), q.value(3).toString()});
+    return true;
+}
+
+// The objects as SchemaStatements() makes them, in a database in memory, so that the
+// definitions compare as SQLite keeps them.
+bool ExpectedSchemaObjects(QMap<QString, SchemaObject>& objects) {
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("rof2-schema-reference-%1").arg(++counter);
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString& stmt : SchemaStatements())
+            ok = ok && q.exec(stmt);
+        q.finish();
+        ok = ok && ReadSchemaObjects(db, objects);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+QString KindName(const QString& type) {
+    if (type == QLatin1String("table"))
+        return QStringLiteral("таблица");
+    if (type == QLatin1String("index"))
+        return QStringLiteral("индекс");
+    if (type == QLatin1String("trigger"))
+        return QStringLiteral("триггер");
+    if (type == QLatin1String("view"))
+        return QStringLiteral("представление");
+    return QStringLiteral("объект");
 }
 
 } // namespace
@@ -136,6 +193,38 @@ bool VerifySchema(QSqlDatabase& db, QString& problem) {
     if (!q.exec() || !q.next() || q.value(0).toInt() != 2) {
         problem = QStringLiteral("нет индексов ByDateTimeRecN и ByPodvN");
         return false;
+    }
+    return true;
+}
+
+bool VerifySchemaObjects(QSqlDatabase& db, QString& problem) {
+    QMap<QString, SchemaObject> expected, actual;
+    if (!ExpectedSchemaObjects(expected)) {
+        problem = QStringLiteral("схема не проверяется");
+        return false;
+    }
+    if (!ReadSchemaObjects(db, actual)) {
+        problem = QStringLiteral("схема не читается");
+        return false;
+    }
+    for (auto it = actual.cbegin(); it != actual.cend(); ++it) {
+        const auto want = expected.constFind(it.key());
+        if (want == expected.cend()) {
+            problem =
+                QStringLiteral("лишний объект схемы (%1 %2)").arg(KindName(it->type), it.key());
+            return false;
+        }
+        if (want->type != it->type || want->table != it->table || want->sql != it->sql) {
+            problem =
+                QStringLiteral("изменён объект схемы (%1 %2)").arg(KindName(it->type), it.key());
+            return false;
+        }
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (!actual.contains(it.key())) {
+            problem = QStringLiteral("нет объекта схемы %1").arg(it.key());
+            return false;
+        }
     }
     return true;
 }

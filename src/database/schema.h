@@ -24,4 +24,10 @@ QStringList SchemaStatements();
 // what is missing into `problem`.
 bool VerifySchema(QSqlDatabase& db, QString& problem);
 
+// Checks that the file holds exactly the tables and indexes that SchemaStatements() makes,
+// with the same definitions, and nothing else: no trigger, view, index or table of anyone
+// else's (they would run or be used with every import). On failure `problem` names the
+// first object that differs.
+bool VerifySchemaObjects(QSqlDatabase& db, QString& problem);
+
 } // namespace rof2

@@ -8,6 +8,7 @@
 #include "simulator/simulatedbackend.h"
 
 #include <QDir>
+#include <QScreen> // the window's bounds are checked against the screen
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -80,7 +81,7 @@ struct MainWindowFixture {
     TFMain& Start(const QStringList& args = {}, const QString& serviceCode = "вертюн") {
         TFMainContext ctx;
         ctx.commandLine = CommandLine::parse(args, serviceCode);
-        ctx.dataDir = dataDir.path();
+        ctx.dataDir = dataPath.isEmpty() ? dataDir.path() : dataPath;
         ctx.backend = &backend;
         ctx.dialogs = realBoxes ? realBoxes : &dialogs;
         ctx.now = [] { return kNow; };
@@ -108,6 +109,7 @@ struct MainWindowFixture {
     }
 
     bool started = false;
+    QString dataPath; // a data folder of the test's choosing; empty: dataDir
 };
 
 } // namespace rof2::test

@@ -671,6 +671,59 @@ private slots:
         f.w.reset();
         QVERIFY(!QFile::exists(QDir(f.dataDir.path()).filePath("ROF2.ini")));
     }
+
+    void storedWindowBoundsAreBroughtWithinTheScreen() {
+        MainWindowFixture f;
+        f.WriteIni("[Window]\nTop=99999\nLeft=-99999\nHeight=100000\nWidth=100000\n");
+        TFMain& w = f.Start();
+        QVERIFY(f.started);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize expected(std::max(780, screen.width()), std::max(506, screen.height()));
+        QCOMPARE(w.size(), expected);
+        // At the screen's top left corner, give or take the frame the platform draws.
+        QVERIFY2(std::abs(w.x() - screen.left()) <= 8 && std::abs(w.y() - screen.top()) <= 8,
+                 qPrintable(QString("%1,%2").arg(w.x()).arg(w.y())));
+        const QPoint at = w.pos();
+        w.close();
+        // What is saved back is what the window had, not the stored bounds.
+        const QString ini = f.IniText();
+        QVERIFY2(ini.contains(QString("Width=%1\n").arg(expected.width())), qPrintable(ini));
+        QVERIFY2(ini.contains(QString("Height=%1\n").arg(expected.height())), qPrintable(ini));
+        QVERIFY2(ini.contains(QString("Left=%1\n").arg(at.x())), qPrintable(ini));
+        QVERIFY2(ini.contains(QString("Top=%1\n").arg(at.y())), qPrintable(ini));
+    }
+
+    void newDatabaseIsLogged() {
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        QVERIFY(f.started);
+        const QString line =
+            "Создана новая база данных: " +
+            QDir::toNativeSeparators(QDir(f.dataDir.path()).filePath("rof2.sqlite"));
+        QVERIFY2(w.tsAdvanced->RE3->toPlainText().contains(line),
+                 qPrintable(w.tsAdvanced->RE3->toPlainText()));
+        w.close();
+        f.w.reset();
+        TFMain& again = f.Start();
+        QVERIFY(f.started);
+        QVERIFY(!again.tsAdvanced->RE3->toPlainText().contains("Создана новая база данных"));
+    }
+
+    void missingNamedDataFolderEndsTheStart() {
+        MainWindowFixture f;
+        f.dataPath = QDir(f.dataDir.path()).filePath("not-mounted");
+        TFMain& w = f.Start();
+        QVERIFY(!f.started);
+        QCOMPARE(f.dialogs.boxes.size(), size_t(1));
+        QCOMPARE(f.dialogs.boxes[0].text,
+                 QString("База данных недоступна!\rПриложение будет закрыто."));
+        QCOMPARE(w.Store().OpenError(), StoreOpenError::Folder);
+        QVERIFY(w.Store().ErrorText().contains("не найдена"));
+        QCOMPARE(f.model.exchanges(), 0);
+        w.close();
+        f.w.reset();
+        QVERIFY(!QFileInfo::exists(f.dataPath)); // neither the folder nor a database made
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

@@ -2,12 +2,16 @@
 
 #include "app/cp1251.h"
 #include "app/inifile.h"
+#include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using rof2::IniFile;
 
@@ -17,6 +21,16 @@ namespace {
 const QByteArray kHeaderCp1251 =
     QByteArray("\xCA\xE0\xF0\xF2\xE0\x20\xF2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xED\xEE\xE3\xEE"
                "\x20\xF0\xE5\xE6\xE8\xEC\xE0");
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QByteArray encodedAs(QStringConverter::Encoding encoding, const QString& text) {
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
 
 IniFile parsed(const QByteArray& bytes) {
     IniFile file;
@@ -283,6 +297,134 @@ private slots:
         QVERIFY(QFileInfo(dir.filePath("ROF2.ini")).isDir());
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList{"ROF2.ini"}); // no temporary file left behind
+    }
+
+    void saveOnAFullDiskLeavesOldFileWhole() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ROF2.ini");
+        const QByteArray old = "[Window]\nTop=240\n";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        IniFile file(path);
+        QVERIFY(file.load());
+        file.writeString("Options", "ReportHeader1", QString(400, u'x'));
+        bool saved = true;
+        {
+            // The new file needs more room than there is; the old one fits as it is.
+            FileSizeLimit full(256);
+            QVERIFY(full.ok());
+            saved = file.save();
+        }
+        QVERIFY(!saved);
+        QCOMPARE(file.errorString(), "Unable to write to " + QDir::toNativeSeparators(path));
+        QVERIFY(!file.systemError().isEmpty());
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"ROF2.ini"}); // the short temporary file is gone too
+        // With room again the same contents are written whole.
+        QVERIFY(file.save());
+        IniFile reread(path);
+        QVERIFY(reread.load());
+        QCOMPARE(reread.readString("Options", "ReportHeader1", {}), QString(400, u'x'));
+        QCOMPARE(reread.readInteger("Window", "Top", 0), 240);
+    }
+
+    void savedFileIsTheOwnersAlone_data() {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("umask 022, new file") << 022 << false;
+        QTest::newRow("umask 000, new file") << 0 << false;
+        QTest::newRow("umask 000, file open to all") << 0 << true;
+    }
+    void savedFileIsTheOwnersAlone() {
+        QFETCH(int, mask);
+        QFETCH(bool, exists);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ROF2.ini");
+        if (exists) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[A]\nx=0\n");
+            f.close();
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        }
+        IniFile file(path);
+        QVERIFY(file.load());
+        file.writeInteger("A", "x", 1);
+        const mode_t previous = ::umask(static_cast<mode_t>(mask));
+        const bool saved = file.save();
+        ::umask(previous);
+        QVERIFY(saved);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+    }
+
+    void byteOrderMarksAndWideEncodings_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("mark"); // the one mark the saved file begins with, if any
+        QTest::addColumn<int>("encoding");    // QStringConverter::Encoding of the saved file
+        const QString text = QString("[Window]\r\nTop=17\r\n[Options]\r\nReportHeader1=") +
+                             QString("Карта температурного режима") + "\r\n";
+        const QByteArray utf8Mark("\xEF\xBB\xBF");
+        const QByteArray le("\xFF\xFE");
+        const QByteArray be("\xFE\xFF");
+        QTest::newRow("two UTF-8 marks")
+            << utf8Mark + utf8Mark + text.toUtf8() << utf8Mark << int(QStringConverter::Utf8);
+        // CP1251 is written as UTF-8, without a mark, like every CP1251 file.
+        QTest::newRow("three UTF-8 marks, CP1251 text")
+            << utf8Mark + utf8Mark + utf8Mark + "[Window]\r\nTop=17\r\n[Options]\r\n" +
+                   "ReportHeader1=" + kHeaderCp1251 + "\r\n"
+            << QByteArray() << int(QStringConverter::Utf8);
+        QTest::newRow("UTF-16 LE") << le + encodedAs(QStringConverter::Utf16LE, text) << le
+                                   << int(QStringConverter::Utf16LE);
+        QTest::newRow("UTF-16 BE") << be + encodedAs(QStringConverter::Utf16BE, text) << be
+                                   << int(QStringConverter::Utf16BE);
+        QTest::newRow("UTF-16 LE, mark twice")
+            << le + le + encodedAs(QStringConverter::Utf16LE, text) << le
+            << int(QStringConverter::Utf16LE);
+        QTest::newRow("UTF-32 LE")
+            << QByteArray("\xFF\xFE\0\0", 4) + encodedAs(QStringConverter::Utf32LE, text)
+            << QByteArray("\xFF\xFE\0\0", 4) << int(QStringConverter::Utf32LE);
+    }
+    void byteOrderMarksAndWideEncodings() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, mark);
+        QFETCH(int, encoding);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ROF2.ini");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        IniFile file(path);
+        QVERIFY(file.load());
+        // The first key of the first section is the one a doubled mark used to hide.
+        QCOMPARE(file.sections(), (QStringList{"Window", "Options"}));
+        QCOMPARE(file.readInteger("Window", "Top", 0), 17);
+        QCOMPARE(file.readString("Options", "ReportHeader1", {}),
+                 QString("Карта температурного режима"));
+
+        file.writeInteger("Window", "Left", 5);
+        file.writeString("Options", "ReportHeader2", "склад");
+        QVERIFY(file.save());
+        const QByteArray written = readAll(path);
+        QVERIFY2(written.startsWith(mark), written.left(8).toHex().constData());
+        QStringDecoder decoder(static_cast<QStringConverter::Encoding>(encoding),
+                               QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(QByteArrayView(written).sliced(mark.size()));
+        QVERIFY(!decoder.hasError());
+        QCOMPARE(text, QString("[Window]\r\nTop=17\r\nLeft=5\r\n[Options]\r\nReportHeader1="
+                               "Карта температурного режима\r\nReportHeader2=склад\r\n"));
+        IniFile reread(path);
+        QVERIFY(reread.load());
+        QCOMPARE(reread.readInteger("Window", "Top", 0), 17);
+        QCOMPARE(reread.readInteger("Window", "Left", 0), 5);
+        QCOMPARE(reread.readString("Options", "ReportHeader2", {}), QString("склад"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "appcoretests.h"
 
 #include "app/settings.h"
+#include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -303,6 +304,59 @@ private slots:
         QCOMPARE(
             settings.errorText(),
             QString("Unable to write to %1").arg(QDir::toNativeSeparators(folder + "/ROF2.ini")));
+    }
+
+    void fullDiskKeepsTheOldSettings() {
+        Folder folder(kAllDefaults);
+        Settings settings(folder.dir());
+        settings.load();
+        settings.setText(Key::ReportHeader1, QString(3000, u'Я'));
+        bool saved = true;
+        {
+            FileSizeLimit full(kAllDefaults.size() + 100);
+            QVERIFY(full.ok());
+            saved = settings.save();
+        }
+        QVERIFY(!saved);
+        QCOMPARE(settings.errorText(),
+                 "Unable to write to " + QDir::toNativeSeparators(folder.path()));
+        QCOMPARE(folder.contents(), kAllDefaults);
+    }
+
+    void windowIsFittedToTheScreens_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QRect>("expected");
+        const QList<QRect> one{QRect(0, 0, 1920, 1040)};
+        // Two screens side by side; the right one smaller and lower.
+        const QList<QRect> two{QRect(0, 0, 1920, 1040), QRect(1920, 200, 1280, 984)};
+        QTest::newRow("fits: unchanged")
+            << QRect(274, 240, 780, 506) << one << QRect(274, 240, 780, 506);
+        QTest::newRow("huge size")
+            << QRect(274, 240, 100000, 100000) << one << QRect(0, 0, 1920, 1040);
+        QTest::newRow("largest int")
+            << QRect(2000000000, 2000000000, 780, 506) << one << QRect(1140, 534, 780, 506);
+        QTest::newRow("off to the left and above")
+            << QRect(-5000, -3000, 900, 600) << one << QRect(0, 0, 900, 600);
+        QTest::newRow("hanging over the right edge")
+            << QRect(1500, 100, 900, 600) << one << QRect(1020, 100, 900, 600);
+        QTest::newRow("screen below the minimum keeps the minimum")
+            << QRect(50, 50, 1000, 700) << QList<QRect>{QRect(0, 0, 640, 480)}
+            << QRect(0, 0, 780, 506);
+        QTest::newRow("on the second screen")
+            << QRect(2100, 300, 800, 600) << two << QRect(2100, 300, 800, 600);
+        QTest::newRow("too big for the second screen")
+            << QRect(2000, 250, 1900, 1200) << two << QRect(1920, 200, 1280, 984);
+        QTest::newRow("screen that is gone: onto the one it overlaps")
+            << QRect(1700, 900, 800, 600) << one << QRect(1120, 440, 800, 600);
+    }
+    void windowIsFittedToTheScreens() {
+        QFETCH(QRect, stored);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, expected);
+        QCOMPARE(Settings::fitToScreens(stored.x(), stored.y(), stored.width(), stored.height(),
+                                        screens),
+                 expected);
     }
 };
 

@@ -14,11 +14,14 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 using namespace rof2;
 
 Q_DECLARE_METATYPE(rof2::StoreOpenError)
 Q_DECLARE_METATYPE(rof2::ViolationKind)
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(rof2::Rof2Store::FolderMode)
 
 namespace {
 
@@ -32,6 +35,17 @@ RecordBlock Record(int day, int second, uint32_t recN, int podvN = 1, int sensCn
     for (int i = 0; i < kMaxLevels; ++i)
         r.t[static_cast<size_t>(i)] = i * 0.25;
     return r;
+}
+
+// Permission bits of a file or folder (links followed), or -1.
+int Mode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QStringList Entries(const QString& dir) {
+    return QDir(dir).entryList(
+        QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden, QDir::Name);
 }
 
 QByteArray FileHash(const QString& path) {
@@ -83,7 +97,8 @@ private slots:
         QTemporaryDir tmp;
         const QString dir = tmp.filePath(QStringLiteral("a/b/data"));
         Rof2Store s;
-        QVERIFY2(s.Open(dir), qPrintable(s.ErrorText()));
+        QVERIFY2(s.Open(dir, Rof2Store::FolderMode::PerUser), qPrintable(s.ErrorText()));
+        QVERIFY(s.Created());
         QVERIFY(QFile::exists(dir + QStringLiteral("/rof2.sqlite")));
         QCOMPARE(s.SchemaVersion(), kSchemaVersion);
         QCOMPARE(Scalar(s, QStringLiteral("PRAGMA application_id")).toInt(), kApplicationId);
@@ -116,6 +131,7 @@ private slots:
 
         Rof2Store again;
         QVERIFY2(again.Open(dir), qPrintable(again.ErrorText()));
+        QVERIFY(!again.Created());
         QCOMPARE(again.RecordCount(), 1);
         QCOMPARE(again.FindSuspension(5)->comment, QStringLiteral("Склад 2"));
     }
@@ -136,6 +152,20 @@ private slots:
         QTest::newRow("damaged pages") << "garbled" << StoreOpenError::Damaged << "повреждён";
         QTest::newRow("a folder in its place")
             << "folder" << StoreOpenError::Foreign << "не является файлом";
+        QTest::newRow("empty database of another program")
+            << "other-empty" << StoreOpenError::Foreign << "не является базой";
+        QTest::newRow("ours with a trigger added")
+            << "trigger" << StoreOpenError::Foreign << "лишний объект схемы (триггер wipe)";
+        QTest::newRow("ours with a view added")
+            << "view" << StoreOpenError::Foreign << "лишний объект схемы (представление v)";
+        QTest::newRow("ours with an index added")
+            << "index" << StoreOpenError::Foreign << "лишний объект схемы (индекс ByTDev)";
+        QTest::newRow("ours with a rule dropped")
+            << "rule-dropped" << StoreOpenError::Foreign << "изменён объект схемы (таблица Podvs)";
+        QTest::newRow("link to a missing file")
+            << "dangling-link" << StoreOpenError::Foreign << "ссылкой на несуществующий файл";
+        QTest::newRow("link to an empty file elsewhere")
+            << "empty-link" << StoreOpenError::Foreign << "пуст";
     }
 
     void refusesFilesItDoesNotOwn() {
@@ -143,8 +173,11 @@ private slots:
         QFETCH(StoreOpenError, error);
         QFETCH(QString, reasonPart);
         QTemporaryDir tmp;
+        QTemporaryDir outside; // where a link may point
         const QString path = tmp.filePath(Rof2Store::kFileName);
         const QString id = QString::number(kApplicationId);
+        const QStringList ours = SchemaStatements() << "PRAGMA application_id = " + id
+                                                    << QStringLiteral("PRAGMA user_version = 1");
         if (kind == QLatin1String("text")) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -185,49 +218,175 @@ private slots:
             }
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("other-empty")) {
+            // An SQLite file with pages but without a table, application id or version.
+            WriteRawDb(path,
+                       {QStringLiteral("CREATE TABLE t (x)"), QStringLiteral("DROP TABLE t")});
+        } else if (kind == QLatin1String("trigger")) {
+            // It would empty the registry with the first record an import stores.
+            WriteRawDb(path, QStringList(ours)
+                                 << QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON ROF2 BEGIN "
+                                                   "DELETE FROM Podvs; END")
+                                 << QStringLiteral("INSERT INTO Podvs VALUES (1, 8, 'a')"));
+        } else if (kind == QLatin1String("view")) {
+            WriteRawDb(path, QStringList(ours) << QStringLiteral("CREATE VIEW v AS SELECT 1"));
+        } else if (kind == QLatin1String("index")) {
+            WriteRawDb(path, QStringList(ours)
+                                 << QStringLiteral("CREATE INDEX ByTDev ON ROF2 (TDev)"));
+        } else if (kind == QLatin1String("rule-dropped")) {
+            QStringList changed = ours;
+            const QString rule = QStringLiteral(" CONSTRAINT Nomer_max CHECK (Nomer <= 255)");
+            QVERIFY(changed[3].contains(rule));
+            changed[3].remove(rule);
+            WriteRawDb(path, changed);
+        } else if (kind == QLatin1String("dangling-link")) {
+            QVERIFY(QFile::link(outside.filePath("elsewhere.sqlite"), path));
+        } else if (kind == QLatin1String("empty-link")) {
+            QFile target(outside.filePath("placeholder"));
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            target.close();
+            QVERIFY(QFile::link(target.fileName(), path));
         }
         const QByteArray before = FileHash(path);
+        const QStringList outsideBefore = Entries(outside.path());
 
         Rof2Store s;
         QVERIFY(!s.Open(tmp.path()));
         QCOMPARE(s.OpenError(), error);
         QVERIFY2(s.ErrorText().contains(reasonPart), qPrintable(s.ErrorText()));
         QVERIFY(!s.IsOpen());
-        QCOMPARE(FileHash(path), before); // never overwritten
+        QCOMPARE(FileHash(path), before);                 // never overwritten
+        QCOMPARE(Entries(outside.path()), outsideBefore); // nothing made through a link
+        QCOMPARE(QFileInfo(outside.filePath("placeholder")).size(), 0);
+    }
+
+    void emptyFileIsInitialised() {
+        // An empty file of the user's own holds nothing to lose; it is also what a first
+        // start that ended before the tables were written leaves.
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(Rof2Store::kFileName);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        Rof2Store s;
+        QVERIFY2(s.Open(tmp.path()), qPrintable(s.ErrorText()));
+        QVERIFY(s.Created());
+        QCOMPARE(s.SchemaVersion(), kSchemaVersion);
+        QCOMPARE(Mode(path), 0600);
+    }
+
+    void namedFolderThatIsMissingIsRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "typo";
+        QTest::newRow("missing, with its parent") << "share/not-mounted";
+    }
+    void namedFolderThatIsMissingIsRefused() {
+        QFETCH(QString, name);
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath(name);
+        Rof2Store s;
+        QVERIFY(!s.Open(dir, Rof2Store::FolderMode::MustExist));
+        QCOMPARE(s.OpenError(), StoreOpenError::Folder);
+        QVERIFY2(s.ErrorText().contains(QStringLiteral("не найдена")), qPrintable(s.ErrorText()));
+        QVERIFY2(s.ErrorText().contains(QDir::cleanPath(dir)), qPrintable(s.ErrorText()));
+        QVERIFY(!s.Created());
+        QCOMPARE(Entries(tmp.path()), QStringList()); // nothing made
+        // A file in the folder's place is no folder either.
+        QFile file(dir);
+        QVERIFY(QDir().mkpath(QFileInfo(dir).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(!s.Open(dir));
+        QCOMPARE(s.OpenError(), StoreOpenError::Folder);
+    }
+
+    void filesAreTheOwnersAlone_data() {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<Rof2Store::FolderMode>("mode");
+        QTest::addColumn<bool>("folderExists");
+        QTest::newRow("umask 022, per-user folder made")
+            << 022 << Rof2Store::FolderMode::PerUser << false;
+        QTest::newRow("umask 000, per-user folder made")
+            << 0 << Rof2Store::FolderMode::PerUser << false;
+        QTest::newRow("umask 000, per-user folder open to all")
+            << 0 << Rof2Store::FolderMode::PerUser << true;
+        QTest::newRow("umask 000, named folder") << 0 << Rof2Store::FolderMode::MustExist << true;
+        QTest::newRow("umask 022, named folder") << 022 << Rof2Store::FolderMode::MustExist << true;
+    }
+    void filesAreTheOwnersAlone() {
+        QFETCH(int, mask);
+        QFETCH(Rof2Store::FolderMode, mode);
+        QFETCH(bool, folderExists);
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath(QStringLiteral("share/rof2-service"));
+        if (folderExists) {
+            QVERIFY(QDir().mkpath(dir));
+            QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0777) == 0);
+        }
+        const mode_t previous = ::umask(static_cast<mode_t>(mask));
+        Rof2Store s;
+        const bool opened = s.Open(dir, mode);
+        bool inserted = false;
+        if (opened)
+            inserted = s.InsertRecord(Record(3, 0, 1)) == Rof2Store::InsertResult::Inserted;
+        ::umask(previous);
+        QVERIFY2(opened, qPrintable(s.ErrorText()));
+        QVERIFY(inserted);
+        const QString db = QDir(dir).filePath(Rof2Store::kFileName);
+        QCOMPARE(Mode(db), 0600);
+        QVERIFY(QFile::exists(db + "-wal"));
+        for (const QString& side : {db + "-wal", db + "-shm", db + "-journal"}) {
+            if (QFile::exists(side))
+                QCOMPARE(Mode(side), 0600);
+        }
+        if (mode == Rof2Store::FolderMode::PerUser) {
+            QCOMPARE(Mode(dir), 0700);
+            if (!folderExists) // folders made on the way too
+                QCOMPARE(Mode(tmp.filePath(QStringLiteral("share"))), 0700);
+        } else {
+            QCOMPARE(Mode(dir), 0777); // a folder the user named keeps the rights it was given
+        }
     }
 
     void dataFolderResolution_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("env");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("perUser");
         const QString def =
             QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                 .filePath(QStringLiteral("rof2-service"));
         QTest::newRow("option wins") << "/srv/opt"
                                      << "/srv/env"
-                                     << "/srv/opt";
+                                     << "/srv/opt" << false;
         QTest::newRow("environment next") << ""
                                           << "/srv/env"
-                                          << "/srv/env";
+                                          << "/srv/env" << false;
         QTest::newRow("per-user folder last") << ""
-                                              << "" << def;
+                                              << "" << def << true;
     }
 
     void dataFolderResolution() {
         QFETCH(QString, option);
         QFETCH(QString, env);
         QFETCH(QString, expected);
+        QFETCH(bool, perUser);
         const QByteArray saved = qgetenv("ROF2_DATA_DIR");
         if (env.isEmpty())
             qunsetenv("ROF2_DATA_DIR");
         else
             qputenv("ROF2_DATA_DIR", env.toUtf8());
         const QString got = Rof2Store::ResolveDataDir(option);
+        const Rof2Store::DataFolder folder = Rof2Store::ResolveDataFolder(option);
         if (saved.isNull())
             qunsetenv("ROF2_DATA_DIR");
         else
             qputenv("ROF2_DATA_DIR", saved);
         QCOMPARE(got, expected);
+        QCOMPARE(folder.path, expected);
+        // Only the per-user folder is ever made; a folder the user named must be there.
+        QCOMPARE(folder.mode == Rof2Store::FolderMode::PerUser, perUser);
     }
 
     void secondStoreIsRefusedUntilTheFirstCloses() {
