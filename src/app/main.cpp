@@ -4,16 +4,19 @@
 #include "app/installsettings.h"
 #include "app/signalbridge.h"
 #include "app/singleinstance.h"
+#include "app/textpane.h"
 #include "app/tfmain.h"
 #include "database/rof2store.h"
 #include "device/libusbbackend.h"
 #include "device/usbwatcher.h"
 #include "operations/statustext.h"
+#include "simulator/demologger.h"
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"
 #include "simulator/simulatedbackend.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -86,11 +89,17 @@ int main(int argc, char** argv) {
     std::unique_ptr<UsbBackend> backend;
     sim::LoggerModel model;
     sim::SimulatedBackend* simulator = nullptr;
+    std::unique_ptr<sim::DemoLogger> demo;
+    QStringList demoLog;
     if (cmd.simulate) {
-        // A logger with a realistic memory, plugged in from the start.
+        // A logger with a realistic memory, plugged in from the start. It is kept
+        // in the data folder between runs, so a start brings only what it measured
+        // meanwhile; the first start (or a damaged file) gives it a fresh memory.
         sim::ImageOptions image;
         image.end = QDateTime::currentDateTime().addSecs(-600);
-        sim::GenerateImage(model, image);
+        demo = std::make_unique<sim::DemoLogger>(
+            model, QDir(ctx.dataDir).filePath(sim::DemoLogger::kFileName));
+        demoLog = demo->Start(image);
         auto b = std::make_unique<sim::SimulatedBackend>();
         sim::SimulatedDeviceInfo info;
         info.model = &model;
@@ -123,6 +132,20 @@ int main(int argc, char** argv) {
 
     if (!window.FormCreate())
         return 1;
+    // Only once start-up has accepted the data folder is the demo logger kept in it.
+    const auto keepDemo = [&demo, &demoLog, &window] {
+        QString error;
+        if (demo && !demo->Save(&error))
+            demoLog << QStringLiteral("Не удалось сохранить симулятор в %1: %2")
+                           .arg(demo->Path(), error);
+        for (const QString& line : demoLog) {
+            qWarning("%s", qUtf8Printable(line));
+            if (!window.IsClosed())
+                window.RE3()->AppendLine(line);
+        }
+        demoLog.clear();
+    };
+    keepDemo();
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
         if (window.isMinimized())
@@ -135,5 +158,6 @@ int main(int argc, char** argv) {
     const int rc = app.exec();
     // Whatever ended the loop, shutdown runs once.
     window.FormClose();
+    keepDemo();
     return rc;
 }

@@ -90,18 +90,21 @@ std::string CandidateId(libusb_device* dev) {
     return PortPath(dev) + ":" + std::to_string(libusb_get_device_address(dev));
 }
 
-// The product text the kernel already read, so the tree can name a device that
-// this user may not open. Empty where there is no such attribute.
-std::string SysfsProduct(const std::string& portPath) {
+// A string the kernel already read from the device (attribute "product" or
+// "serial"), so the scan can tell a device apart without opening it and the tree
+// can name a device that this user may not open. Empty where there is no such
+// attribute.
+std::string SysfsString(const std::string& portPath, const char* attribute) {
 #ifdef __linux__
     if (portPath.empty())
         return {};
-    std::ifstream in("/sys/bus/usb/devices/" + portPath + "/product");
+    std::ifstream in("/sys/bus/usb/devices/" + portPath + "/" + attribute);
     std::string line;
     if (in && std::getline(in, line))
         return line;
 #else
     (void)portPath;
+    (void)attribute;
 #endif
     return {};
 }
@@ -129,12 +132,15 @@ int MapSpeed(int speed) {
     }
 }
 
+// An open device. Claimed: the session's logger, whose pipes carry the frames.
+// Not claimed: opened for its strings only; its pipes stay untouched.
 class LibUsbDevice : public UsbDevice {
 public:
-    LibUsbDevice(libusb_device* dev, libusb_device_handle* handle, int iface)
-        : dev_(libusb_ref_device(dev)), handle_(handle), iface_(iface) {}
+    LibUsbDevice(libusb_device* dev, libusb_device_handle* handle, int iface, bool claimed)
+        : dev_(libusb_ref_device(dev)), handle_(handle), iface_(iface), claimed_(claimed) {}
     ~LibUsbDevice() override {
-        libusb_release_interface(handle_, iface_);
+        if (claimed_)
+            libusb_release_interface(handle_, iface_);
         libusb_close(handle_);
         libusb_unref_device(dev_);
     }
@@ -189,6 +195,8 @@ public:
     }
 
     bool SetPipeTimeout(uint8_t pipe, uint32_t ms) override {
+        if (!claimed_)
+            return false;
         timeouts_[pipe] = ms;
         return true;
     }
@@ -207,6 +215,8 @@ private:
 
     bool Bulk(uint8_t pipe, uint8_t* data, uint32_t n, uint32_t& done) {
         done = 0;
+        if (!claimed_)
+            return false;
         const auto t = timeouts_.find(pipe);
         const unsigned int timeout = t == timeouts_.end() ? 0 : t->second;
         int transferred = 0;
@@ -219,6 +229,7 @@ private:
     libusb_device* dev_;
     libusb_device_handle* handle_;
     int iface_;
+    bool claimed_;
     std::map<uint8_t, uint32_t> timeouts_;
 };
 
@@ -259,13 +270,24 @@ std::vector<UsbCandidate> LibUsbBackend::Candidates() {
         libusb_device* dev = devices.list[i];
         if (LoggerInterface(dev) < 0)
             continue;
-        const std::string product = SysfsProduct(PortPath(dev));
-        result.push_back({CandidateId(dev), CandidateName(dev, product), product});
+        const std::string port = PortPath(dev);
+        const std::string product = SysfsString(port, "product");
+        result.push_back(
+            {CandidateId(dev), CandidateName(dev, product), product, SysfsString(port, "serial")});
     }
     return result;
 }
 
+std::unique_ptr<UsbDevice> LibUsbBackend::Inspect(const UsbCandidate& c, std::string& error) {
+    return OpenDevice(c, false, error);
+}
+
 std::unique_ptr<UsbDevice> LibUsbBackend::Open(const UsbCandidate& c, std::string& error) {
+    return OpenDevice(c, true, error);
+}
+
+std::unique_ptr<UsbDevice> LibUsbBackend::OpenDevice(const UsbCandidate& c, bool claim,
+                                                     std::string& error) {
     error.clear();
     DeviceList devices(context_);
     libusb_device* dev = nullptr;
@@ -288,7 +310,12 @@ std::unique_ptr<UsbDevice> LibUsbBackend::Open(const UsbCandidate& c, std::strin
         error = OpenErrorText(r);
         return nullptr;
     }
-    // A bound kernel driver is detached on claim and given back on release.
+    // Strings and descriptors come over the control pipe, which needs no claim:
+    // a device only looked at keeps its driver and its other users.
+    if (!claim)
+        return std::make_unique<LibUsbDevice>(dev, handle, iface, false);
+    // The logger's session: a bound kernel driver is detached on claim and given
+    // back on release.
     libusb_set_auto_detach_kernel_driver(handle, 1);
     r = libusb_claim_interface(handle, iface);
     if (r != LIBUSB_SUCCESS) {
@@ -296,7 +323,7 @@ std::unique_ptr<UsbDevice> LibUsbBackend::Open(const UsbCandidate& c, std::strin
         error = OpenErrorText(r);
         return nullptr;
     }
-    return std::make_unique<LibUsbDevice>(dev, handle, iface);
+    return std::make_unique<LibUsbDevice>(dev, handle, iface, true);
 }
 
 } // namespace rof2

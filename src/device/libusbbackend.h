@@ -23,12 +23,15 @@ public:
     // Devices having an interface with a bulk OUT 0x01 and a bulk IN 0x81 endpoint,
     // in libusb's order. No vendor or product filter: the logger's ids are not fixed.
     std::vector<UsbCandidate> Candidates() override;
+    std::unique_ptr<UsbDevice> Inspect(const UsbCandidate& c, std::string& error) override;
     std::unique_ptr<UsbDevice> Open(const UsbCandidate& c, std::string& error) override;
 
     // The reason shown when the user lacks the right to open the logger.
     static const char* AccessDeniedText();
 
 private:
+    std::unique_ptr<UsbDevice> OpenDevice(const UsbCandidate& c, bool claim, std::string& error);
+
     libusb_context* context_ = nullptr;
 };
 

@@ -80,11 +80,12 @@ std::optional<Params> DecodeParams(std::span<const uint8_t> reply, size_t receiv
 std::optional<ClockReply> DecodeClockReply(std::span<const uint8_t> reply, size_t received) {
     if (received != kClockReplySize || reply.size() < kClockReplySize)
         return std::nullopt;
+    // A bad nibble alone does not spoil the reply: each field keeps what FromBcd
+    // made of it (0 when the tens are bad, the tens alone when the units are), and
+    // only a date or time that cannot exist rejects the whole reply.
     uint8_t f[6] = {};
-    for (size_t i = 0; i < 6; ++i) {
-        if (!FromBcd(reply[i + 1], f[i]))
-            return std::nullopt;
-    }
+    for (size_t i = 0; i < 6; ++i)
+        FromBcd(reply[i + 1], f[i]);
     ClockReply c;
     c.time = DeviceDateTime{2000 + f[5], f[4], f[3], f[0], f[1], f[2], 0};
     if (!c.time.IsValid())

@@ -50,7 +50,9 @@ struct Params {
 // Needs 9 bytes; fewer give nothing (the caller decides what stale bytes mean).
 std::optional<Params> DecodeParams(std::span<const uint8_t> reply, size_t received);
 
-// Clock reply (0x86, 0x85): exactly 9 bytes forming a real date and time.
+// Clock reply (0x86, 0x85): exactly 9 bytes. Each BCD field is taken as FromBcd
+// leaves it, bad nibbles included; the reply fails only on a date or time that
+// cannot exist.
 struct ClockReply {
     DeviceDateTime time;
     uint8_t weekday = 0; // as the logger sent it, 0 = Monday; not checked

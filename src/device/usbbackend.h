@@ -47,8 +47,11 @@ struct UsbCandidate {
     std::string id;   // stable while the device stays plugged in
     std::string name; // what the device tree shows for it
     // The product string when the platform can tell it without opening the
-    // device (sysfs does); lets the link explain why a logger it cannot open is absent.
+    // device (sysfs does). The scan decides by it whether a device needs to be
+    // looked at at all, and the link explains with it why a logger it cannot
+    // open is absent. Empty when the platform cannot tell.
     std::string productHint;
+    std::string serialHint; // the serial-number string, known the same way
 };
 
 class UsbBackend {
@@ -57,8 +60,15 @@ public:
 
     // The present candidates in the platform's order.
     virtual std::vector<UsbCandidate> Candidates() = 0;
-    // Opens and claims the device; on failure returns null and puts a
-    // one-line reason the user can act on (missing rights, device busy) in `error`.
+    // Opens the device only to read its descriptors and strings: no interface is
+    // claimed and a kernel driver bound to it stays bound, so looking at a device
+    // that is not the logger (a serial adapter, a disk) never disturbs it. Write,
+    // Read and SetPipeTimeout fail on what it returns. On failure returns null
+    // and puts the reason in `error`, as Open does.
+    virtual std::unique_ptr<UsbDevice> Inspect(const UsbCandidate& c, std::string& error) = 0;
+    // Opens and claims the device for a session; only the device chosen as the
+    // logger is opened this way. On failure returns null and puts a one-line
+    // reason the user can act on (missing rights, device busy) in `error`.
     virtual std::unique_ptr<UsbDevice> Open(const UsbCandidate& c, std::string& error) = 0;
 };
 

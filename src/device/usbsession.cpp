@@ -81,7 +81,7 @@ int UsbLink::UsbEnumerate(DeviceTree* tree) {
     } catch (...) {
         return 0;
     }
-    // The scan needs every device for itself, the logger included.
+    // The logger's session is let go for the scan and opened afresh after it.
     if (Connected)
         CloseDevice();
 
@@ -89,26 +89,38 @@ int UsbLink::UsbEnumerate(DeviceTree* tree) {
     for (size_t i = 0; i < list.size(); ++i, ++visited) {
         const UsbCandidate& c = list[i];
         const int root = tree ? tree->AddRoot(QString::fromStdString(c.name)) : -1;
-        std::string error;
-        std::unique_ptr<UsbDevice> dev;
-        try {
-            dev = backend_->Open(c, error);
-        } catch (...) {
-            dev.reset();
+        const QString hint = QString::fromStdString(c.productHint);
+        QString product;
+        QString serial;
+        if (!hint.isEmpty() && !hint.contains(ProductFilter)) {
+            // The platform named the device without opening it, and it is not the
+            // logger: it is left alone, shown by the strings the platform knows.
+            product = hint;
+            serial = QString::fromStdString(c.serialHint);
+        } else {
+            // Opened for its strings only. The interface is claimed (and a kernel
+            // driver detached) after the scan, and only for the device chosen.
+            std::string error;
+            std::unique_ptr<UsbDevice> dev;
+            try {
+                dev = backend_->Inspect(c, error);
+            } catch (...) {
+                dev.reset();
+            }
+            if (!dev) {
+                if (!hint.isEmpty() && !error.empty())
+                    openFailure_ = hint + QStringLiteral(": ") + QString::fromStdString(error);
+                continue;
+            }
+            std::array<uint8_t, 18> dd{};
+            bool ddOk = false;
+            try {
+                ddOk = dev->DeviceDescriptor(dd);
+            } catch (...) {
+            }
+            product = ddOk ? ReadString(*dev, dd[15]) : QString();
+            serial = ddOk ? ReadString(*dev, dd[16]) : QString();
         }
-        if (!dev) {
-            const QString hint = QString::fromStdString(c.productHint);
-            if (!hint.isEmpty() && hint.contains(ProductFilter) && !error.empty())
-                openFailure_ = hint + QStringLiteral(": ") + QString::fromStdString(error);
-            continue;
-        }
-        std::array<uint8_t, 18> dd{};
-        bool ddOk = false;
-        try {
-            ddOk = dev->DeviceDescriptor(dd);
-        } catch (...) {
-        }
-        const QString product = ddOk ? ReadString(*dev, dd[15]) : QString();
         const bool isLogger = !product.isEmpty() && product.contains(ProductFilter);
         if (isLogger) {
             FoundIndex = static_cast<int>(i);
@@ -124,7 +136,6 @@ int UsbLink::UsbEnumerate(DeviceTree* tree) {
             tree->SetImage(root, isLogger ? 1 : 0);
             tree->SetImage(last, isLogger ? 1 : 0);
         }
-        const QString serial = ddOk ? ReadString(*dev, dd[16]) : QString();
         if (isLogger)
             SerialNumber = serial;
         if (tree) {

@@ -50,6 +50,10 @@ ResultCode UsbLink::Transfer(uint32_t n, bool readReply, uint32_t& written, uint
                 WriteOk = false;
                 return kRcCannotSend;
             }
+            // A device cannot have taken more than it was given: a count above the
+            // request's length would make the trace read past the request.
+            if (written > n)
+                written = n;
             WriteOk = true;
             if (log) {
                 ++ExchangeCounter;

@@ -94,6 +94,12 @@ void LoggerModel::SetDeviceTime(const QDateTime& t) {
     Anchor(WallMs(t));
 }
 
+void LoggerModel::RestoreClock(const ClockState& c) {
+    anchorWallMs_ = c.wallMs;
+    anchorHostMs_ = c.hostMs;
+    correction_ = c.correction;
+}
+
 void LoggerModel::SetCorrection(int8_t c) {
     // The time gathered under the old rate stays; only the rate from now on changes.
     Anchor(WallMs(DeviceTime()));

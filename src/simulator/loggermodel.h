@@ -51,6 +51,16 @@ public:
     // 0.176 s a day).
     static double DriftSecondsPerDay(int8_t correction, double baseSecondsPerDay);
     double baseDriftSecondsPerDay = 0; // the crystal's own error, positive: gains
+    // The clock as it stands, so that it can be kept while the program is not
+    // running and go on counting from there: the logger's wall time (its local
+    // fields read as UTC, in ms) at a host instant, and its correction.
+    struct ClockState {
+        double wallMs = 0;
+        qint64 hostMs = 0;
+        int8_t correction = 0;
+    };
+    ClockState SavedClock() const { return {anchorWallMs_, anchorHostMs_, correction_}; }
+    void RestoreClock(const ClockState& c);
 
     // --- Battery and temperature ---
     double temperature = 21.5; // deg C

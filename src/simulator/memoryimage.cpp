@@ -9,7 +9,6 @@
 #include <vector>
 
 namespace rof2::sim {
-namespace {
 
 // Draws from mt19937 directly: the distributions of the standard library differ
 // between implementations, and an image must be the same for a seed everywhere.
@@ -26,19 +25,9 @@ private:
     std::mt19937 gen_;
 };
 
-struct Suspension {
-    int number = 1; // PodvN
-    int sensors = 3;
-    double base = 10;         // mean temperature of the top level
-    double depthStep = 0;     // change per level downwards
-    std::vector<bool> absent; // per level: the sensor never answers
-};
+namespace {
 
-struct WarmSpot {
-    int suspension = 0;
-    int level = 0;   // 0-based
-    double rise = 0; // deg C over the whole recorded span
-};
+using Suspension = MeasurementPlan::Suspension;
 
 std::vector<Suspension> MakeSuspensions(Draw& draw, int count) {
     std::vector<int> numbers;
@@ -62,23 +51,25 @@ std::vector<Suspension> MakeSuspensions(Draw& draw, int count) {
 
 } // namespace
 
-void GenerateImage(LoggerModel& model, const ImageOptions& options) {
+MeasurementPlan::MeasurementPlan(const ImageOptions& options) : seed_(options.seed) {
     Draw draw(options.seed);
-    model.ClearMemory();
+    Make(options, draw);
+}
 
+MeasurementPlan::MeasurementPlan(const ImageOptions& options, Draw& draw) : seed_(options.seed) {
+    Make(options, draw);
+}
+
+void MeasurementPlan::Make(const ImageOptions& options, Draw& draw) {
     const int suspensionCount = std::clamp(options.suspensions, 1, 255);
-    const int records = std::clamp(options.records, 0, kBlockCount);
-    const int empties = std::clamp(options.emptyBlocks, 0, kBlockCount - records);
-    const int interval = std::max(1, options.intervalMinutes);
-
-    std::vector<Suspension> suspensions = MakeSuspensions(draw, suspensionCount);
+    suspensions_ = MakeSuspensions(draw, suspensionCount);
 
     // Absent sensors: levels that never answer in any record of their suspension.
     int totalLevels = 0;
-    for (const Suspension& s : suspensions)
+    for (const Suspension& s : suspensions_)
         totalLevels += s.sensors;
     for (int placed = 0; placed < std::min(options.absentSensors, totalLevels - 1);) {
-        Suspension& s = suspensions[static_cast<size_t>(draw.Int(0, suspensionCount - 1))];
+        Suspension& s = suspensions_[static_cast<size_t>(draw.Int(0, suspensionCount - 1))];
         auto level = s.absent.begin() + draw.Int(0, s.sensors - 1);
         if (!*level) {
             *level = true;
@@ -87,18 +78,63 @@ void GenerateImage(LoggerModel& model, const ImageOptions& options) {
     }
 
     // The warming spot sits on a sensor that answers.
-    WarmSpot spot;
-    spot.rise = draw.Real(6.0, 12.0);
-    spot.suspension = -1;
-    for (int tries = 0; tries < 1000 && spot.suspension < 0; ++tries) {
+    spot_.rise = draw.Real(6.0, 12.0);
+    spot_.suspension = -1;
+    for (int tries = 0; tries < 1000 && spot_.suspension < 0; ++tries) {
         const int si = draw.Int(0, suspensionCount - 1);
-        const Suspension& s = suspensions[static_cast<size_t>(si)];
+        const Suspension& s = suspensions_[static_cast<size_t>(si)];
         const int level = draw.Int(0, s.sensors - 1);
         if (!s.absent[static_cast<size_t>(level)]) {
-            spot.suspension = si;
-            spot.level = level;
+            spot_.suspension = si;
+            spot_.level = level;
         }
     }
+}
+
+RecordBlock MeasurementPlan::Make(int turn, const QDateTime& at, uint32_t recN, double age,
+                                  Draw& draw) const {
+    const Suspension& s = suspensions_[static_cast<size_t>(turn)];
+    // Daily cycle with its warmest hour in the afternoon; damped downwards.
+    const double hour = at.time().hour() + at.time().minute() / 60.0;
+    const double day = std::sin(2 * std::numbers::pi * (hour - 9.0) / 24.0);
+
+    RecordBlock r;
+    r.dateTime = ToDeviceDateTime(at);
+    r.recN = recN & 0xFFFFFF;
+    r.podvN = s.number;
+    r.sensCnt = s.sensors;
+    r.tDev = 18.0 + 4.0 * day + draw.Real(-0.3, 0.3);
+    for (int level = 0; level < s.sensors; ++level) {
+        if (s.absent[static_cast<size_t>(level)])
+            continue;
+        double t = s.base + s.depthStep * level + 2.0 * day / (1.0 + level) + draw.Real(-0.1, 0.1);
+        if (turn == spot_.suspension) {
+            const int dist = std::abs(level - spot_.level);
+            if (dist <= 1)
+                t += spot_.rise * age / (1 + dist);
+        }
+        r.t[static_cast<size_t>(level)] = t;
+    }
+    return r;
+}
+
+RecordBlock MeasurementPlan::Measure(int turn, const QDateTime& at, uint32_t recN) const {
+    // Each record draws its own noise, so the same record comes out the same
+    // whenever it is measured; the warming spot stays at its full rise.
+    Draw draw(seed_ ^ (recN * 2654435761u));
+    return Make(std::clamp(turn, 0, Suspensions() - 1), at, recN, 1.0, draw);
+}
+
+ImageSummary GenerateImage(LoggerModel& model, const ImageOptions& options) {
+    Draw draw(options.seed);
+    model.ClearMemory();
+
+    const int records = std::clamp(options.records, 0, kBlockCount);
+    const int empties = std::clamp(options.emptyBlocks, 0, kBlockCount - records);
+    const int interval = std::max(1, options.intervalMinutes);
+
+    const MeasurementPlan plan(options, draw);
+    const int suspensionCount = plan.Suspensions();
 
     // Blocks in writing order: records oldest first, with erased blocks among them.
     const int used = records + empties;
@@ -125,34 +161,18 @@ void GenerateImage(LoggerModel& model, const ImageOptions& options) {
         const qint64 minutesBack =
             static_cast<qint64>(round) * interval + (suspensionCount - 1 - turn);
         const QDateTime at = options.end.addSecs(-minutesBack * 60);
-        const Suspension& s = suspensions[static_cast<size_t>(turn)];
-
-        // Daily cycle with its warmest hour in the afternoon; damped downwards.
-        const double hour = at.time().hour() + at.time().minute() / 60.0;
-        const double day = std::sin(2 * std::numbers::pi * (hour - 9.0) / 24.0);
         const double age = 1.0 - minutesBack / spanMinutes; // 0 oldest .. 1 newest
-
-        RecordBlock r;
-        r.dateTime = ToDeviceDateTime(at);
-        r.recN = (options.firstRecN + static_cast<uint32_t>(record)) & 0xFFFFFF;
-        r.podvN = s.number;
-        r.sensCnt = s.sensors;
-        r.tDev = 18.0 + 4.0 * day + draw.Real(-0.3, 0.3);
-        for (int level = 0; level < s.sensors; ++level) {
-            if (s.absent[static_cast<size_t>(level)])
-                continue;
-            double t =
-                s.base + s.depthStep * level + 2.0 * day / (1.0 + level) + draw.Real(-0.1, 0.1);
-            if (turn == spot.suspension) {
-                const int dist = std::abs(level - spot.level);
-                if (dist <= 1)
-                    t += spot.rise * age / (1 + dist);
-            }
-            r.t[static_cast<size_t>(level)] = t;
-        }
-        model.SetRecord(slot, r);
+        model.SetRecord(slot, plan.Make(turn, at, options.firstRecN + static_cast<uint32_t>(record),
+                                        age, draw));
         ++record;
     }
+
+    ImageSummary summary;
+    summary.usedBlocks = used;
+    summary.nextRecN = (options.firstRecN + static_cast<uint32_t>(records)) & 0xFFFFFF;
+    summary.nextRound =
+        options.end.addSecs((static_cast<qint64>(interval) - (suspensionCount - 1)) * 60);
+    return summary;
 }
 
 } // namespace rof2::sim

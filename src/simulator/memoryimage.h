@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <cstdint>
+#include <vector>
 
 namespace rof2::sim {
 
@@ -18,6 +19,49 @@ struct ImageOptions {
     uint32_t firstRecN = 1;
 };
 
+class Draw;
+
+// Where an image ends: what a logger that goes on measuring continues from.
+struct ImageSummary {
+    int usedBlocks = 0; // blocks written, records and erased ones; the next goes after them
+    uint32_t nextRecN = 1;
+    QDateTime nextRound; // when the first suspension of the next round is measured
+};
+
+// The suspensions a seed gives and how each of them measures: GenerateImage makes
+// its records from it, and a logger that goes on measuring makes the later ones.
+class MeasurementPlan {
+public:
+    explicit MeasurementPlan(const ImageOptions& options);
+    int Suspensions() const { return static_cast<int>(suspensions_.size()); }
+    // The record of suspension `turn` (0 = the first of a round) measured at `at`.
+    // The same arguments give the same record.
+    RecordBlock Measure(int turn, const QDateTime& at, uint32_t recN) const;
+
+    struct Suspension {
+        int number = 1; // PodvN
+        int sensors = 3;
+        double base = 10;         // mean temperature of the top level
+        double depthStep = 0;     // change per level downwards
+        std::vector<bool> absent; // per level: the sensor never answers
+    };
+
+private:
+    friend ImageSummary GenerateImage(LoggerModel&, const ImageOptions&);
+    MeasurementPlan(const ImageOptions& options, Draw& draw);
+    void Make(const ImageOptions& options, Draw& draw);
+    RecordBlock Make(int turn, const QDateTime& at, uint32_t recN, double age, Draw& draw) const;
+
+    struct WarmSpot {
+        int suspension = 0;
+        int level = 0;   // 0-based
+        double rise = 0; // deg C over the whole recorded span
+    };
+    uint32_t seed_ = 1;
+    std::vector<Suspension> suspensions_;
+    WarmSpot spot_;
+};
+
 // Fills the model's memory: suspensions measured in turn, daily temperature
 // cycles, one slowly warming spot, a few absent sensors and empty blocks.
 // Records fill the blocks oldest first from block 0, with the empty blocks among
@@ -25,6 +69,6 @@ struct ImageOptions {
 // each round of suspensions one interval before the next, one minute apart within
 // a round. Records are cut to 511 and empty blocks to what is left. The same
 // options give the same memory.
-void GenerateImage(LoggerModel& model, const ImageOptions& options);
+ImageSummary GenerateImage(LoggerModel& model, const ImageOptions& options);
 
 } // namespace rof2::sim

@@ -33,11 +33,12 @@ std::vector<uint8_t> StringDescriptorOf(const std::string& text) {
 } // namespace
 
 // One open handle. It keeps the generation it was opened under: after an unplug
-// and replug it stays dead, as a handle of a re-enumerated device does.
+// and replug it stays dead, as a handle of a re-enumerated device does. A handle
+// that was not claimed reads descriptors only.
 class SimulatedDevice : public UsbDevice {
 public:
-    SimulatedDevice(std::shared_ptr<SimulatedBackend::Entry> entry)
-        : entry_(std::move(entry)), generation_(entry_->generation) {}
+    SimulatedDevice(std::shared_ptr<SimulatedBackend::Entry> entry, bool claimed)
+        : entry_(std::move(entry)), generation_(entry_->generation), claimed_(claimed) {}
 
     bool DeviceDescriptor(std::array<uint8_t, 18>& out) override {
         if (!entry_->Alive(generation_))
@@ -99,7 +100,7 @@ public:
     }
 
     bool SetPipeTimeout(uint8_t pipe, uint32_t ms) override {
-        if (!entry_->Alive(generation_))
+        if (!claimed_ || !entry_->Alive(generation_))
             return false;
         if (pipe == kPipeOut)
             entry_->outTimeout = ms;
@@ -112,7 +113,7 @@ public:
 
     bool Write(uint8_t pipe, const uint8_t* data, uint32_t n, uint32_t& written) override {
         written = 0;
-        if (pipe != kPipeOut || !entry_->Alive(generation_))
+        if (!claimed_ || pipe != kPipeOut || !entry_->Alive(generation_))
             return false;
         if (n > kBulkPacket || (n > 0 && data == nullptr))
             return false;
@@ -130,7 +131,7 @@ public:
 
     bool Read(uint8_t pipe, uint8_t* data, uint32_t capacity, uint32_t& received) override {
         received = 0;
-        if (pipe != kPipeIn || !entry_->Alive(generation_))
+        if (!claimed_ || pipe != kPipeIn || !entry_->Alive(generation_))
             return false;
         if (entry_->backend && entry_->backend->latencyMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(entry_->backend->latencyMs));
@@ -149,6 +150,7 @@ public:
 private:
     std::shared_ptr<SimulatedBackend::Entry> entry_;
     int generation_;
+    bool claimed_;
 };
 
 bool SimulatedBackend::Entry::Alive(int gen) {
@@ -234,12 +236,27 @@ std::vector<UsbCandidate> SimulatedBackend::Candidates() {
         c.id = CandidateId(e->index, e->generation);
         c.name = name;
         c.productHint = e->info.product;
+        c.serialHint = e->info.serial;
         list.push_back(c);
     }
     return list;
 }
 
+int SimulatedBackend::ClaimCount(int device) const {
+    auto e = Find(device);
+    return e ? e->claims : 0;
+}
+
+std::unique_ptr<UsbDevice> SimulatedBackend::Inspect(const UsbCandidate& c, std::string& error) {
+    return OpenDevice(c, false, error);
+}
+
 std::unique_ptr<UsbDevice> SimulatedBackend::Open(const UsbCandidate& c, std::string& error) {
+    return OpenDevice(c, true, error);
+}
+
+std::unique_ptr<UsbDevice> SimulatedBackend::OpenDevice(const UsbCandidate& c, bool claim,
+                                                        std::string& error) {
     for (auto& e : devices_) {
         if (CandidateId(e->index, e->generation) != c.id)
             continue;
@@ -249,7 +266,9 @@ std::unique_ptr<UsbDevice> SimulatedBackend::Open(const UsbCandidate& c, std::st
             error = e->info.openError.empty() ? "access denied" : e->info.openError;
             return nullptr;
         }
-        return std::make_unique<SimulatedDevice>(e);
+        if (claim)
+            ++e->claims;
+        return std::make_unique<SimulatedDevice>(e, claim);
     }
     error = "the device is no longer connected";
     return nullptr;

@@ -48,7 +48,11 @@ public:
     // Delay of every read, to mimic the bus; 0 by default.
     int latencyMs = 0;
 
+    // Claims of the device's interface since it was added (Open, not Inspect).
+    int ClaimCount(int device) const;
+
     std::vector<UsbCandidate> Candidates() override;
+    std::unique_ptr<UsbDevice> Inspect(const UsbCandidate& c, std::string& error) override;
     std::unique_ptr<UsbDevice> Open(const UsbCandidate& c, std::string& error) override;
 
 private:
@@ -61,10 +65,12 @@ private:
         std::optional<uint32_t> inTimeout;
         const SimulatedBackend* backend = nullptr; // null once the backend is gone
         int index = 0;
+        int claims = 0;
 
         bool Alive(int gen); // plugged, same generation, and the model still there
     };
     std::shared_ptr<Entry> Find(int device) const;
+    std::unique_ptr<UsbDevice> OpenDevice(const UsbCandidate& c, bool claim, std::string& error);
     std::vector<std::shared_ptr<Entry>> devices_;
     friend class SimulatedDevice;
 };

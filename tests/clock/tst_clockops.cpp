@@ -164,8 +164,8 @@ private slots:
         hour24[1] = 0x24;
         QTest::newRow("hour 24") << hour24 << 9 << false << "" << 0;
         Bytes nibble = good;
-        nibble[3] = 0x0A;
-        QTest::newRow("second not BCD") << nibble << 9 << false << "" << 0;
+        nibble[3] = 0x6A; // a bad nibble alone is no reason, second 60 is
+        QTest::newRow("second not BCD, 60 once decoded") << nibble << 9 << false << "" << 0;
         Bytes feb29 = good;
         feb29[4] = 0x29;
         feb29[5] = 0x02;

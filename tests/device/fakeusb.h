@@ -15,6 +15,7 @@ struct FakeScript {
     bool failTxTimeout = false;
     bool failRcTimeout = false;
     uint32_t txTimeout = 0, rcTimeout = 0;
+    uint32_t overstateWritten = 0; // added to the count a write reports
     int opens = 0;
     std::string product = "ROF-2";
     std::string serial = "0000042";
@@ -50,7 +51,7 @@ public:
         if (s_.failWrite)
             return false;
         s_.writes.emplace_back(data, data + n);
-        written = n;
+        written = n + s_.overstateWritten;
         return true;
     }
     bool Read(uint8_t, uint8_t* data, uint32_t capacity, uint32_t& received) override {
@@ -76,7 +77,11 @@ public:
     std::vector<UsbCandidate> Candidates() override {
         if (!present)
             return {};
-        return {{"1-1", "Test device", s_.product}};
+        return {{"1-1", "Test device", s_.product, s_.serial}};
+    }
+    // The fake makes no difference between looking at the device and claiming it.
+    std::unique_ptr<UsbDevice> Inspect(const UsbCandidate&, std::string&) override {
+        return std::make_unique<FakeDevice>(s_);
     }
     std::unique_ptr<UsbDevice> Open(const UsbCandidate&, std::string&) override {
         ++s_.opens;

@@ -167,25 +167,64 @@ private slots:
     void clockReply_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("ok");
+        // The date and time the reply stands for, when it is accepted.
+        QTest::addColumn<QDateTime>("time");
+        const auto at = [](int y, int mo, int d, int h, int mi, int s) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+        };
         QTest::newRow("Monday 14.12.2026 13:05:07, correction -5")
-            << QByteArray::fromHex("001305071412260 0FB") << true;
-        QTest::newRow("eight bytes") << QByteArray::fromHex("0013050714122600") << false;
-        QTest::newRow("ten bytes") << QByteArray::fromHex("001305071412260 0FB00") << false;
-        QTest::newRow("bad BCD minute") << QByteArray::fromHex("00130A071412260 0FB") << false;
-        QTest::newRow("month 13") << QByteArray::fromHex("001305071413260 0FB") << false;
-        QTest::newRow("31 November") << QByteArray::fromHex("001305073111260 0FB") << false;
-        QTest::newRow("29 February 2028") << QByteArray::fromHex("001305072902280 000") << true;
-        QTest::newRow("29 February 2027") << QByteArray::fromHex("001305072902270 000") << false;
-        QTest::newRow("hour 24") << QByteArray::fromHex("002405071412260 0FB") << false;
-        QTest::newRow("second 60") << QByteArray::fromHex("001305601412260 0FB") << false;
+            << QByteArray::fromHex("001305071412260 0FB") << true << at(2026, 12, 14, 13, 5, 7);
+        QTest::newRow("eight bytes")
+            << QByteArray::fromHex("0013050714122600") << false << QDateTime();
+        QTest::newRow("ten bytes")
+            << QByteArray::fromHex("001305071412260 0FB00") << false << QDateTime();
+        // A bad nibble is decoded as FromBcd leaves the field: the units are
+        // dropped when they are bad, the field stays 0 when the tens are.
+        QTest::newRow("bad units of the minute")
+            << QByteArray::fromHex("00130A071412260 0FB") << true << at(2026, 12, 14, 13, 0, 7);
+        QTest::newRow("bad units of the second")
+            << QByteArray::fromHex("0013051F1412260 0FB") << true << at(2026, 12, 14, 13, 5, 10);
+        QTest::newRow("bad tens of the hour")
+            << QByteArray::fromHex("00B305071412260 0FB") << true << at(2026, 12, 14, 0, 5, 7);
+        QTest::newRow("bad units of the month")
+            << QByteArray::fromHex("00130507141A260 0FB") << true << at(2026, 10, 14, 13, 5, 7);
+        QTest::newRow("bad units of the year")
+            << QByteArray::fromHex("0013050714122F0 0FB") << true << at(2020, 12, 14, 13, 5, 7);
+        // Only what cannot be a date or time rejects the reply.
+        QTest::newRow("bad tens of the month give month 0")
+            << QByteArray::fromHex("0013050714C2260 0FB") << false << QDateTime();
+        QTest::newRow("bad tens of the day give day 0")
+            << QByteArray::fromHex("00130507F412260 0FB") << false << QDateTime();
+        QTest::newRow("bad units of the day give day 30 of February")
+            << QByteArray::fromHex("001305073D02260 0FB") << false << QDateTime();
+        QTest::newRow("bad units of minute 6x give minute 60")
+            << QByteArray::fromHex("00136E071412260 0FB") << false << QDateTime();
+        QTest::newRow("month 13") << QByteArray::fromHex("001305071413260 0FB") << false
+                                  << QDateTime();
+        QTest::newRow("31 November")
+            << QByteArray::fromHex("001305073111260 0FB") << false << QDateTime();
+        QTest::newRow("29 February 2028")
+            << QByteArray::fromHex("001305072902280 000") << true << at(2028, 2, 29, 13, 5, 7);
+        QTest::newRow("29 February 2027")
+            << QByteArray::fromHex("001305072902270 000") << false << QDateTime();
+        QTest::newRow("hour 24") << QByteArray::fromHex("002405071412260 0FB") << false
+                                 << QDateTime();
+        QTest::newRow("second 60")
+            << QByteArray::fromHex("001305601412260 0FB") << false << QDateTime();
     }
     void clockReply() {
         QFETCH(QByteArray, reply);
         QFETCH(bool, ok);
+        QFETCH(QDateTime, time);
         std::array<uint8_t, kFrameSize> buf{};
         std::copy(reply.begin(), reply.end(), buf.begin());
         const auto c = DecodeClockReply(buf, static_cast<size_t>(reply.size()));
         QCOMPARE(c.has_value(), ok);
+        if (!ok)
+            return;
+        const DeviceDateTime t = c->time;
+        QCOMPARE(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)), time);
+        QCOMPARE(int(c->correction), int(static_cast<int8_t>(reply.at(8))));
     }
 
     void clockReplyFields() {

@@ -1,3 +1,4 @@
+#include "device/protocol.h"
 #include "device/rof2lib.h"
 #include "device/usblink.h"
 #include "fakeusb.h"
@@ -44,6 +45,38 @@ private slots:
         QCOMPARE(f.log.lines, (QStringList{"1", "14.12 13:05:07.123  Tx: 81 2D",
                                            "14.12 13:05:07.123  RC: 00 00 00 00 FF 9A 10 05 00"}));
         QVERIFY(f.link.WriteOk);
+    }
+
+    void writeCountAboveTheRequestIsCut_data() {
+        QTest::addColumn<bool>("raw");
+        QTest::addColumn<uint32_t>("overstated");
+        QTest::newRow("framed, one byte more") << false << 1u;
+        QTest::newRow("framed, a whole buffer more") << false << 64u;
+        QTest::newRow("raw memory read, far more") << true << 100000u;
+    }
+    void writeCountAboveTheRequestIsCut() {
+        QFETCH(bool, raw);
+        QFETCH(uint32_t, overstated);
+        Fixture f;
+        f.script.overstateWritten = overstated;
+        // Bytes after the request that must never reach the trace.
+        f.link.Request.fill(0xEE);
+        uint32_t written = 0, received = 0;
+        QStringList expected{"1"};
+        if (raw) {
+            const size_t n = EncodeReadMemory(f.link.Request, 64, 64);
+            QCOMPARE(
+                f.link.UsbTransferRaw(static_cast<uint32_t>(n), false, written, received, &f.log),
+                kRcOk);
+            QCOMPARE(written, 5u);
+            expected << "14.12 13:05:07.123  Tx: 20 40 00 40 F8";
+        } else {
+            f.link.Request[0] = 0x81;
+            QCOMPARE(f.link.UsbTransfer(1, false, written, received, &f.log), kRcOk);
+            QCOMPARE(written, 2u);
+            expected << "14.12 13:05:07.123  Tx: 81 2D";
+        }
+        QCOMPARE(f.log.lines, expected);
     }
 
     void readParamsDecodes() {

@@ -273,7 +273,7 @@ private slots:
 
     void unknownCandidate() {
         std::string error;
-        QVERIFY(!backend_->Open(UsbCandidate{"sim:9:0", "nothing", ""}, error));
+        QVERIFY(!backend_->Open(UsbCandidate{"sim:9:0", "nothing", "", ""}, error));
         QVERIFY(!error.empty());
     }
 
@@ -290,6 +290,39 @@ private slots:
         QCOMPARE(list.size(), size_t(1));
         QCOMPARE(list[0].productHint, std::string("Flash Disk"));
         QVERIFY(backend_->IsPlugged(second));
+    }
+
+    // Looking at a device gives its strings but not its pipes; the link claims
+    // only the logger, over any number of scans.
+    void inspectingDoesNotClaim() {
+        SimulatedDeviceInfo adapter;
+        adapter.product = "USB Serial";
+        adapter.serial = "A1";
+        const int other = backend_->AddDevice(adapter);
+        std::string error;
+        auto looked = backend_->Inspect(backend_->Candidates().at(0), error);
+        QVERIFY(looked);
+        std::vector<uint8_t> product;
+        QVERIFY(looked->StringDescriptor(2, kLangId, product));
+        QCOMPARE(Utf16Text(product), QStringLiteral("ROF-2"));
+        QVERIFY(!WriteFrame(*looked, kReadParams));
+        QVERIFY(!looked->SetPipeTimeout(kPipeIn, 100));
+        QCOMPARE(model_->exchanges(), 0);
+        QCOMPARE(backend_->ClaimCount(logger_), 0);
+
+        UsbLink link(backend_.get());
+        link.UsbEnabled = true;
+        DeviceTree tree;
+        link.UsbOpen(nullptr, nullptr, &tree);
+        link.UsbCheckConnection(true, kEventArrival, nullptr, &tree, nullptr);
+        QVERIFY(link.Connected);
+        QCOMPARE(link.SerialNumber, QStringLiteral("0000123"));
+        QCOMPARE(backend_->ClaimCount(logger_), 2); // one session per check
+        QCOMPARE(backend_->ClaimCount(other), 0);
+        // The adapter is still shown by its strings.
+        QCOMPARE(tree.Nodes().size(), size_t(6));
+        QCOMPARE(tree.Nodes()[4].text, QStringLiteral("USB Serial"));
+        QCOMPARE(tree.Nodes()[5].text, QStringLiteral("с/н A1"));
     }
 
     // Five parameter reads with one fault: R answered, W write fails, S no reply.

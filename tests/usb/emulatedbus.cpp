@@ -407,9 +407,10 @@ void EmulatedBus::Add(Device& d) {
     rec += std::string("A: idVendor=") + vid + "\nA: idProduct=" + pid + "\n";
     rec += "A: bConfigurationValue=1\nA: bNumConfigurations=1\nA: speed=" + d.info.speed + "\n";
     rec += "A: manufacturer=" + d.info.manufacturer + "\n";
-    if (!d.info.emptyProduct && !d.info.product.empty())
+    if (d.info.sysfsStrings && !d.info.emptyProduct && !d.info.product.empty())
         rec += "A: product=" + d.info.product + "\n";
-    rec += "A: serial=" + d.info.serial + "\n";
+    if (d.info.sysfsStrings)
+        rec += "A: serial=" + d.info.serial + "\n";
     rec += "H: descriptors=" + Hex(Descriptors(d.info)) + "\n";
     if (!umockdev_testbed_add_from_string(testbed_, rec.c_str(), &error)) {
         const std::string m = error ? error->message : "add_from_string";

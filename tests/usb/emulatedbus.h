@@ -26,6 +26,7 @@ struct EmulatedDevice {
     std::string manufacturer = "Лаборатория";
     std::string product = "ROF-2";
     bool emptyProduct = false; // product string descriptor of length 2
+    bool sysfsStrings = true;  // the kernel lists product and serial among the attributes
     std::string serial = "0000123";
     uint16_t vendorId = 0xF0F0;
     uint16_t productId = 0x0002;

@@ -128,7 +128,10 @@ class TestUsb : public QObject {
 private slots:
     void oneLoggerFoundAndOpened_data();
     void oneLoggerFoundAndOpened();
+    void candidateWithoutProductFilterNotKeptOpen_data();
     void candidateWithoutProductFilterNotKeptOpen();
+    void unrelatedDeviceWithTheLoggerPipesIsNeverClaimed_data();
+    void unrelatedDeviceWithTheLoggerPipesIsNeverClaimed();
     void emptyProductStringIsNotTheLogger();
     void devicesWithoutTheLoggerPipesAreNotCandidates();
     void twoLoggersTheLaterWins();
@@ -216,11 +219,20 @@ void TestUsb::oneLoggerFoundAndOpened() {
     QVERIFY(!rig.bus.InterfaceClaimed(logger));
 }
 
+void TestUsb::candidateWithoutProductFilterNotKeptOpen_data() {
+    QTest::addColumn<bool>("sysfsStrings");
+    QTest::newRow("the kernel names it") << true;
+    QTest::newRow("only the device names it") << false;
+}
+
 void TestUsb::candidateWithoutProductFilterNotKeptOpen() {
+    QFETCH(bool, sysfsStrings);
     Rig rig;
     EmulatedDevice d = rig.Logger();
     d.product = "USB Serial";
     d.serial = "A1";
+    d.sysfsStrings = sysfsStrings;
+    d.kernelDriver = "ftdi_sio";
     const int other = rig.bus.Plug(d);
     rig.Start();
     rig.link.SerialNumber = QStringLiteral("kept");
@@ -231,13 +243,67 @@ void TestUsb::candidateWithoutProductFilterNotKeptOpen() {
     QCOMPARE(rig.disconnects, 1);
     QVERIFY(rig.log.lines.isEmpty());
     QCOMPARE(rig.link.SerialNumber, QStringLiteral("kept"));
+    const QString root = sysfsStrings
+                             ? RootName("USB Serial", rig.bus.Address(other))
+                             : QStringLiteral("USB-устройство (F0F0:0002, шина 1, адрес %1)")
+                                   .arg(rig.bus.Address(other));
     QCOMPARE(rig.TreeTexts(),
-             (QStringList{"-1|" + RootName("USB Serial", rig.bus.Address(other)) + "|0|-",
-                          "0|USB Serial|0|-", "1|с/н A1|0|-"}));
-    // It was opened for the scan, then let go.
-    QCOMPARE(rig.bus.ClaimCount(other), 1);
-    QVERIFY(!rig.bus.InterfaceClaimed(other));
+             (QStringList{"-1|" + root + "|0|-", "0|USB Serial|0|-", "1|с/н A1|0|-"}));
+    // Its strings were read without taking it from its driver.
+    QCOMPARE(rig.bus.ClaimCount(other), 0);
+    QVERIFY(rig.bus.DriverBound(other));
     QCOMPARE(rig.Params(), kRcNotConnected);
+}
+
+void TestUsb::unrelatedDeviceWithTheLoggerPipesIsNeverClaimed_data() {
+    QTest::addColumn<bool>("sysfsStrings");
+    QTest::newRow("the kernel names it") << true;
+    QTest::newRow("only the device names it") << false;
+}
+
+void TestUsb::unrelatedDeviceWithTheLoggerPipesIsNeverClaimed() {
+    QFETCH(bool, sysfsStrings);
+    Rig rig;
+    // A serial adapter with the same two bulk pipes, its driver bound, beside the logger.
+    EmulatedDevice adapter = rig.Logger();
+    adapter.model = nullptr;
+    adapter.product = "USB Serial";
+    adapter.serial = "A1";
+    adapter.sysfsStrings = sysfsStrings;
+    adapter.kernelDriver = "ftdi_sio";
+    EmulatedDevice logger = rig.Logger();
+    logger.sysfsStrings = sysfsStrings;
+    logger.kernelDriver = "usbtest";
+    const int a = rig.bus.Plug(adapter);
+    const int l = rig.bus.Plug(logger);
+    rig.Start();
+    rig.Watch();
+    QSignalSpy arrivals(rig.watcher.get(), &TComponentUSB::OnUSBArrival);
+    rig.Open();
+    QVERIFY(rig.link.Connected);
+    QCOMPARE(rig.link.ProductName, QStringLiteral("ROF-2"));
+    QCOMPARE(rig.link.SerialNumber, QStringLiteral("0000123"));
+
+    // Every USB event re-scans; the adapter keeps its driver through all of them.
+    for (int i = 0; i < 2; ++i) {
+        EmulatedDevice mouse;
+        mouse.kind = EmulatedDevice::Kind::Mouse;
+        rig.bus.Plug(mouse);
+        QVERIFY(arrivals.wait(5000));
+    }
+    QVERIFY(rig.link.Connected);
+    QCOMPARE(rig.connects, 1);
+    QCOMPARE(rig.bus.ClaimCount(a), 0);
+    QVERIFY(rig.bus.DriverBound(a));
+    QCOMPARE(rig.bus.BulkOutCount(a), 0);
+    // Only the logger was claimed, its driver set aside for the session.
+    QVERIFY(rig.bus.InterfaceClaimed(l));
+    QVERIFY(!rig.bus.DriverBound(l));
+    QCOMPARE(rig.Params(), kRcOk);
+    QCOMPARE(rig.bus.BulkOutCount(l), 1);
+    QVERIFY(rig.link.UsbClose());
+    QVERIFY(rig.bus.DriverBound(l));
+    QVERIFY(rig.bus.DriverBound(a));
 }
 
 void TestUsb::emptyProductStringIsNotTheLogger() {
@@ -454,8 +520,9 @@ void TestUsb::unrelatedDeviceWhileConnectedReopensSilently() {
     QCOMPARE(rig.disconnects, 0);
     QCOMPARE(rig.log.lines, log);
     QCOMPARE(rig.pane.lines, dump);
-    // Let go for the scan, claimed by it, then claimed again for the session and held.
-    QCOMPARE(rig.bus.ClaimCount(logger), claims + 2);
+    // Let go for the scan, looked at by it without a claim, then claimed again for
+    // the session and held.
+    QCOMPARE(rig.bus.ClaimCount(logger), claims + 1);
     QVERIFY(rig.bus.InterfaceClaimed(logger));
     QCOMPARE(rig.Params(), kRcOk);
 }
