@@ -4,9 +4,9 @@
 #include "app/textpane.h"
 #include "mainwindowfixture.h"
 
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
