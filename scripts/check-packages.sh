@@ -87,8 +87,14 @@ if [ ${#programs[@]} -gt 0 ]; then
   for p in "${programs[@]}"; do ldd "$p" 2>/dev/null || true; done |
     awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }' | sort -u | add library
 fi
-find "$build" -name CTestTestfile.cmake -exec sed -n 's/^add_test([^ ]* "\(\/[^"]*\)".*/\1/p' {} + |
-  sort -u | add tool
+# The first word of each test's command: the test program, or a wrapper found on PATH.
+find "$build" -name CTestTestfile.cmake -exec sed -n 's/^add_test([^ ]* "\([^"]*\)".*/\1/p' {} + |
+  sort -u | while read -r c; do
+  case "$c" in
+    /*) echo "$c" ;;
+    *) command -v "$c" || echo "/nonexistent/$c (a test command not on PATH)" ;;
+  esac
+done | add tool
 
 # Only what lies outside the source and build folders comes from the system.
 awk -F'\t' -v s="$source_dir/" -v b="$build/" \
