@@ -8,6 +8,10 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+
 namespace rof2 {
 
 QTranslator* InstallQtTranslation(QCoreApplication& app, const QString& folder) {
@@ -28,6 +32,11 @@ QTranslator* InstallQtTranslation(QCoreApplication& app, const QString& folder) 
 }
 
 void SetUpApplication(QApplication& app) {
+    // Qt takes all 8-bit text for UTF-8, but Xlib encodes the old WM_NAME title property by
+    // the C library's character set: under a C or Latin-1 locale the Russian titles came out
+    // garbled for window managers that read it.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     QApplication::setApplicationName(QStringLiteral("rof2-service"));
     // Empty, not unset: an unset display name falls back to the application name, and any
     // non-empty one is appended to the titles by the platform.

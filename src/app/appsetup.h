@@ -15,9 +15,10 @@ namespace rof2 {
 // texts: one line goes to the log and nullptr comes back. The translator belongs to `app`.
 QTranslator* InstallQtTranslation(QCoreApplication& app, const QString& folder = QString());
 
-// The whole set-up: the application name, the translation, the Russian default locale, and no
-// application display name, since the X11 platform appends a display name to every window
-// title (" — Сервис для РОФ-2" after the connection state, and cut message-box titles).
+// The whole set-up: the application name, the translation, the Russian default locale, UTF-8
+// as the C library's character set, and no application display name, since the X11 platform
+// appends a display name to every window title (" — Сервис для РОФ-2" after the connection
+// state, and cut message-box titles).
 void SetUpApplication(QApplication& app);
 
 } // namespace rof2

@@ -16,7 +16,7 @@ using namespace rof2;
 namespace {
 
 // The title properties of a window as xprop prints them: _NET_WM_NAME, which window managers
-// show, and the older WM_NAME.
+// show, and the older WM_NAME, which the rest read.
 struct Titles {
     QString netWmName;
     QString wmName;
