@@ -11,19 +11,23 @@
 #   - the code generators run (moc), the libraries named on the link lines and the shared
 #     libraries the built programs load (ldd), the wrappers the tests are started through.
 #
-#   scripts/check-packages.sh [--list FILE] [--build DIR]
+#   scripts/check-packages.sh [--list FILE] [--build DIR] [--self-check]
 #
 # Exits 1 naming each missing package with a file it owns; prints what it checked.
+# --self-check then also proves that the check can fail: it leaves a listed package that the
+# build used out of a copy of the list and expects the check of that copy to name it.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/.." && pwd)
 list="$here/debian-packages.txt"
 build="$source_dir/build"
+self_check=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --list) list=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --self-check) self_check=1; shift ;;
+    -h|--help) sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "check-packages: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -154,7 +158,7 @@ printf '%s\n' "${wanted[@]}" | sort -u >"$work/direct"
 dpkg-query -W -f='${Package} ${Essential}\n' | awk '$2 == "yes" { print $1 }' | sort -u >"$work/essential"
 
 # --- The verdict. ---
-awk -F'\t' -v direct="$work/direct" -v provided="$work/provided" -v essential="$work/essential" \
+if ! awk -F'\t' -v direct="$work/direct" -v provided="$work/provided" -v essential="$work/essential" \
   -v owners="$work/owners" -v sysfiles="$work/system" -v candidates="$work/candidates" '
   BEGIN {
     while ((getline l < direct) > 0) is_direct[l] = 1
@@ -199,6 +203,28 @@ awk -F'\t' -v direct="$work/direct" -v provided="$work/provided" -v essential="$
     for (p in missing) printf "MISSING from the package list: %s (owns %s)\n", p, missing[p]
     for (u in unowned) printf "NOT FROM A PACKAGE: %s\n", u
     exit bad
-  }' || { echo "check-packages: FAILED for $list" >&2; exit 1; }
+  }' | tee "$work/report"; then
+  echo "check-packages: FAILED for $list: add the packages named above to it" >&2
+  exit 1
+fi
 [ -z "$launcher" ] || echo "Not checked: the compiler launcher $launcher (chosen for this build folder, not by the project)."
 echo "check-packages: every package the build used is provided by $list"
+
+[ "$self_check" -eq 1 ] || exit 0
+# A listed package may also be pulled in by another one; the first that is not makes the proof.
+mapfile -t listed_used < <(sed -n 's/^  \([^ ]*\) ([0-9]*)$/\1/p' "$work/report")
+for p in "${listed_used[@]}"; do
+  grep -vxF "$p" "$list" >"$work/shorter-list"
+  if out=$("${BASH_SOURCE[0]}" --list "$work/shorter-list" --build "$build" 2>&1); then
+    continue
+  fi
+  if grep -q "^MISSING from the package list: $p " <<<"$out"; then
+    echo "Self-check: a list without $p fails, naming it."
+    exit 0
+  fi
+  echo "$out"
+  echo "check-packages: self-check FAILED: a list without $p failed for another reason" >&2
+  exit 1
+done
+echo "check-packages: self-check FAILED: no listed package could be left out" >&2
+exit 1
