@@ -31,6 +31,9 @@ constexpr std::array kQtFlags = {
 };
 constexpr std::array kQtOptionsWithAssignment = {"-style=", "-stylesheet=", "-qmljsdebugger="};
 
+const QString kDataDirNeedsFolder =
+    QStringLiteral("для параметра --data-dir нужна папка: --data-dir ПАПКА");
+
 // "--platform" is read as "-platform".
 QString singleDash(const QString& arg) {
     return arg.startsWith(u"--") ? arg.mid(1) : arg;
@@ -78,14 +81,14 @@ CommandLine CommandLine::parse(const QStringList& args, const QString& serviceCo
             result.version = true;
         } else if (arg == u"--data-dir") {
             if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
-                result.error = QStringLiteral("option --data-dir needs a folder: --data-dir DIR");
+                result.error = kDataDirNeedsFolder;
                 return result;
             }
             result.dataDir = args[++i];
         } else if (arg.startsWith(u"--data-dir=")) {
             result.dataDir = arg.mid(QStringLiteral("--data-dir=").size());
             if (result.dataDir.isEmpty()) {
-                result.error = QStringLiteral("option --data-dir needs a folder: --data-dir DIR");
+                result.error = kDataDirNeedsFolder;
                 return result;
             }
         } else if (isOneOf(singleDash(arg), kQtOptionsWithValue)) {
@@ -94,7 +97,7 @@ CommandLine CommandLine::parse(const QStringList& args, const QString& serviceCo
                    startsWithOneOf(singleDash(arg), kQtOptionsWithAssignment)) {
             // Qt's; nothing more to take.
         } else {
-            result.error = QStringLiteral("unknown option %1 (see --help)").arg(arg);
+            result.error = QStringLiteral("неизвестный параметр %1 (см. --help)").arg(arg);
             return result;
         }
     }
@@ -112,16 +115,26 @@ QStringList CommandLine::fromArgv(int argc, const char* const* argv) {
 }
 
 QString CommandLine::usage(const QString& program) {
-    return QStringLiteral("Usage: %1 [options] [access code]\n"
-                          "\n"
-                          "Options:\n"
-                          "  --simulate       work with the simulated logger instead of USB\n"
-                          "  --data-dir DIR   folder of the database and of ROF2.ini\n"
-                          "  --help           show this text and exit\n"
-                          "  --version        show the version and exit\n"
-                          "\n"
-                          "Qt's own options (-platform, -style, -geometry, ...) are accepted.\n")
+    // The option names stay as they are typed; everything a user reads is Russian.
+    return QStringLiteral(
+               "Использование: %1 [параметры] [код доступа]\n"
+               "\n"
+               "Сервис для РОФ-2: чтение регистратора температуры, база измерений, часы.\n"
+               "Код доступа, если он единственный аргумент, включает сервисный режим.\n"
+               "\n"
+               "Параметры:\n"
+               "  --simulate        работать с моделью регистратора вместо устройства USB\n"
+               "  --data-dir ПАПКА  папка базы данных и файла ROF2.ini\n"
+               "  --help            показать эту справку и выйти\n"
+               "  --version         показать версию и выйти\n"
+               "  --                дальше только аргументы, не параметры\n"
+               "\n"
+               "Принимаются и параметры Qt (-platform, -style, -geometry и другие).\n")
         .arg(program);
+}
+
+QString CommandLine::versionText(const QString& program, const QString& version) {
+    return QStringLiteral("%1, версия %2\n").arg(program, version);
 }
 
 } // namespace rof2

@@ -28,6 +28,8 @@ struct CommandLine {
 
     // Text for --help; program is the name the program was started by.
     static QString usage(const QString& program);
+    // Text for --version.
+    static QString versionText(const QString& program, const QString& version);
 };
 
 } // namespace rof2

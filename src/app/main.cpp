@@ -1,4 +1,5 @@
 // The program: command line, one instance per user, the main window.
+#include "app/appsetup.h"
 #include "app/commandline.h"
 #include "app/dialogservice.h"
 #include "app/installsettings.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     const CommandLine cmd =
         CommandLine::parse(CommandLine::fromArgv(argc, argv), install.serviceAccessCode());
     if (!cmd.ok()) {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(cmd.error));
+        std::fprintf(stderr, "rof2-service: %s\n", qUtf8Printable(cmd.error));
         return 2;
     }
     if (cmd.help) {
@@ -37,13 +38,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cmd.version) {
-        std::printf("rof2-service %s\n", ROF2_VERSION);
+        std::fputs(qUtf8Printable(CommandLine::versionText(QStringLiteral("rof2-service"),
+                                                           QStringLiteral(ROF2_VERSION))),
+                   stdout);
         return 0;
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("rof2-service"));
-    QApplication::setApplicationDisplayName(kProgramTitle);
+    SetUpApplication(app);
     // From here on SIGTERM and SIGINT only ask the window to close; a request
     // during start-up waits for it to end.
     SignalBridge termination;

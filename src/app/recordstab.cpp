@@ -244,8 +244,7 @@ void RecordsTab::FillDateList() {
     // Filling the list is no choice of the user: no refresh follows.
     const QSignalBlocker block(CombDate);
     CombDate->clear();
-    const QStringList dates =
-        Db().isOpen() ? StoredDateList(Db()) : model->Records().DateList();
+    const QStringList dates = Db().isOpen() ? StoredDateList(Db()) : model->Records().DateList();
     CombDate->addItems(dates);
     CombDate->setCurrentIndex(static_cast<int>(dates.size()) - 1);
     filter_.dateText = CombDate->currentText();

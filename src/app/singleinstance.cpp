@@ -132,7 +132,7 @@ SingleInstance::Result SingleInstance::start() {
     const QLockFile::LockError error = lock_->error();
     lock_.reset();
     if (error != QLockFile::LockFailedError) {
-        errorString_ = QStringLiteral("cannot create the instance lock %1")
+        errorString_ = QStringLiteral("не удаётся создать блокировку экземпляра %1")
                            .arg(QDir::toNativeSeparators(lockPath()));
         return Result::LockFailed;
     }
@@ -147,7 +147,7 @@ void SingleInstance::listen() {
     QLocalServer::removeServer(socketPath());
     if (!server_->listen(socketPath())) {
         // Not fatal: this instance runs, only a later start cannot bring it forward.
-        errorString_ = QStringLiteral("cannot listen on %1: %2")
+        errorString_ = QStringLiteral("не удаётся открыть %1 для вызова окна: %2")
                            .arg(QDir::toNativeSeparators(socketPath()), server_->errorString());
         return;
     }

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLocale>
 #include <QVBoxLayout>
 
 #include <array>
@@ -203,14 +202,7 @@ QString TimeTab::MillisecondText(const QDateTime& t) {
 }
 
 QString TimeTab::DeviceTimeText(const QDateTime& t) {
-    const QLocale l = QLocale::system();
-    const QString date = l.toString(t.date(), QLocale::ShortFormat);
-    if (t.time() == QTime(0, 0))
-        return date;
-    // The long time without the zone: the logger's clock has none.
-    QString f = l.timeFormat(QLocale::LongFormat);
-    f.remove(QLatin1Char('t'));
-    return date + QLatin1Char(' ') + l.toString(t.time(), f.trimmed());
+    return rof2::DeviceTimeText(t);
 }
 
 QDateTime TimeTab::ZeroDateTime() {

@@ -49,7 +49,7 @@ public:
     // "dd.MM.yyyy hh:mm:ss.zzz" in service mode, "dd.MM.yyyy hh:mm:ss" otherwise.
     QString TimeText(const QDateTime& t) const;
     static QString MillisecondText(const QDateTime& t); // always with milliseconds
-    // The logger's time in the system's short date and long time; the time is left
+    // The logger's time in the Russian short date and long time; the time is left
     // out when it is exactly midnight.
     static QString DeviceTimeText(const QDateTime& t);
     // The date-time a missing value of the Sync table reads as.

@@ -26,6 +26,20 @@ QString DeviceWeekDayText(uint8_t weekday) {
     return weekday < 7 ? WeekDayName(weekday) : QString::number(weekday);
 }
 
+QLocale DisplayLocale() {
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+QString DeviceTimeText(const QDateTime& t) {
+    const QLocale l = DisplayLocale();
+    const QString date = l.toString(t.date(), QLocale::ShortFormat);
+    if (t.time() == QTime(0, 0))
+        return date;
+    QString f = l.timeFormat(QLocale::LongFormat);
+    f.remove(QLatin1Char('t'));
+    return date + QLatin1Char(' ') + l.toString(t.time(), f.trimmed());
+}
+
 qint64 SecondsBehind(const QDateTime& deviceTime, const QDateTime& pc) {
     // Division truncates toward zero: the absolute difference truncated, with its sign.
     return deviceTime.msecsTo(pc) / 1000;

@@ -3,6 +3,7 @@
 // the computer, the correction in force, the weekday, and the correction that the
 // drift since the last synchronisation calls for.
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 #include <cstdint>
@@ -17,6 +18,13 @@ QString WeekDayName(int index);
 QString WeekDayName(const QDateTime& t);
 // The logger's weekday byte: its name below 7, otherwise the byte in decimal.
 QString DeviceWeekDayText(uint8_t weekday);
+
+// Dates and times are shown the Russian way whatever the system locale: the program's users
+// read Russian, and "15 Dec 2026" beside Russian labels is no help to them.
+QLocale DisplayLocale();
+// The logger's clock as the Time tab shows it: the short date, then the long time without a
+// zone (the logger's clock has none); the time is left out when it is exactly midnight.
+QString DeviceTimeText(const QDateTime& t);
 
 // One unit of correction is 4 periods of the 32768 Hz crystal per minute.
 inline constexpr double kCorrectionPeriodsPerUnit = 4.0;

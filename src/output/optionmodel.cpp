@@ -91,7 +91,9 @@ ViewFormat OptionModel::Format() const {
     ViewFormat f;
     f.decimals = decimals_;
     f.setpoint = setpoint_;
-    f.decimalPoint = QLocale().decimalPoint();
+    // Temperatures keep the user's own decimal separator; only dates and times are made
+    // Russian for everyone (the default locale).
+    f.decimalPoint = QLocale::system().decimalPoint();
     return f;
 }
 

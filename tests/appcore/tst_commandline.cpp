@@ -2,13 +2,25 @@
 
 #include "app/commandline.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using rof2::CommandLine;
 
 namespace {
 const QString kCode = QStringLiteral("вертюн");
+
+// Russian text: once the option names, the program's own names and the few Latin terms a user
+// types or sees on the box (USB, Qt) are taken out, no Latin word is left.
+bool IsRussian(QString text) {
+    static const QRegularExpression kAllowed(
+        QStringLiteral(R"((--?[a-z][a-z-]*(=\S*)?|rof2-service|ROF2\.ini|USB|Qt\b))"));
+    text.remove(kAllowed);
+    static const QRegularExpression kLatinWord(QStringLiteral("[A-Za-z]{2,}"));
+    return !text.contains(kLatinWord) &&
+           text.contains(QRegularExpression(QStringLiteral("\\p{Cyrillic}")));
 }
+} // namespace
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -84,9 +96,9 @@ private slots:
         QTest::addColumn<QString>("mentions");
         QTest::newRow("unknown long option") << QStringList{"--bogus", kCode} << "--bogus";
         QTest::newRow("unknown short option") << QStringList{"-x"} << "-x";
-        QTest::newRow("--data-dir without DIR") << QStringList{"--data-dir"} << "--data-dir DIR";
-        QTest::newRow("--data-dir empty") << QStringList{"--data-dir", ""} << "--data-dir DIR";
-        QTest::newRow("--data-dir= empty") << QStringList{"--data-dir="} << "--data-dir DIR";
+        QTest::newRow("--data-dir without DIR") << QStringList{"--data-dir"} << "--data-dir ПАПКА";
+        QTest::newRow("--data-dir empty") << QStringList{"--data-dir", ""} << "--data-dir ПАПКА";
+        QTest::newRow("--data-dir= empty") << QStringList{"--data-dir="} << "--data-dir ПАПКА";
     }
     void errors() {
         QFETCH(QStringList, args);
@@ -94,6 +106,7 @@ private slots:
         const CommandLine line = CommandLine::parse(args, kCode);
         QVERIFY(!line.ok());
         QVERIFY2(line.error.contains(mentions), qPrintable(line.error));
+        QVERIFY2(IsRussian(line.error), qPrintable(line.error));
         QVERIFY(!line.serviceMode);
     }
 
@@ -103,8 +116,14 @@ private slots:
         const CommandLine version = CommandLine::parse({"--version"}, kCode);
         QVERIFY(version.ok() && version.version && !version.help);
         const QString usage = CommandLine::usage("rof2-service");
-        QVERIFY(usage.contains("--data-dir DIR"));
+        QVERIFY2(IsRussian(usage), qPrintable(usage));
+        QVERIFY(usage.startsWith("Использование: rof2-service [параметры] [код доступа]\n"));
+        QVERIFY(usage.contains("\nПараметры:\n"));
+        for (const char* option : {"--simulate", "--data-dir ПАПКА", "--help", "--version"})
+            QVERIFY2(usage.contains(QLatin1StringView("\n  ") + QString::fromUtf8(option)), option);
         QVERIFY(!usage.contains(kCode)); // the access code is never shown
+        const QString versionText = CommandLine::versionText("rof2-service", "1.2.3");
+        QCOMPARE(versionText, QStringLiteral("rof2-service, версия 1.2.3\n"));
     }
 
     void emptyCodeNeverSwitchesServiceModeOn() {

@@ -92,14 +92,14 @@ private slots:
         QVERIFY(!w.actCorrWrite->isEnabled());
     }
 
+    // Russian whatever the locale of the system or of the program.
     void deviceTimeFormat() {
-        const QDateTime midnight = LocalAt(2026, 12, 14, 0, 0, 0);
-        const QString date = QLocale::system().toString(midnight.date(), QLocale::ShortFormat);
-        QCOMPARE(TimeTab::DeviceTimeText(midnight), date);
-        const QString t = TimeTab::DeviceTimeText(LocalAt(2026, 12, 14, 13, 5, 7));
-        QVERIFY2(t.startsWith(date + QLatin1Char(' ')), qPrintable(t));
-        QVERIFY2(t.contains(QStringLiteral("05")) && t.contains(QStringLiteral("07")),
-                 qPrintable(t));
+        const QLocale before;
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(TimeTab::DeviceTimeText(LocalAt(2026, 12, 14, 0, 0, 0)), "14.12.2026");
+        QCOMPARE(TimeTab::DeviceTimeText(LocalAt(2026, 12, 14, 13, 5, 7)), "14.12.2026 13:05:07");
+        QCOMPARE(TimeTab::DeviceTimeText(LocalAt(2026, 1, 2, 0, 0, 1)), "02.01.2026 00:00:01");
+        QLocale::setDefault(before);
     }
 
     // --- Reading the clock ---
