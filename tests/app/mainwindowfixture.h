@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace rof2::test {
@@ -81,6 +82,8 @@ struct MainWindowFixture {
         ctx.simulator = &backend;
         ctx.simulatedDevice = device;
         w = std::make_unique<TFMain>(ctx);
+        if (beforeCreate)
+            beforeCreate(*w);
         started = w->FormCreate();
         return *w;
     }
@@ -102,6 +105,8 @@ struct MainWindowFixture {
     }
 
     bool started = false;
+    // Runs between the window's construction and its start-up (hooks a test watches).
+    std::function<void(TFMain&)> beforeCreate;
 };
 
 } // namespace rof2::test
