@@ -287,6 +287,11 @@ void PodvsGrid::ClearCell(const QModelIndex& index) {
 void PodvsGrid::keyPressEvent(QKeyEvent* e) {
     const QModelIndex cur = currentIndex();
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
+        // Tab moves between the cells; with Ctrl it changes the page, as everywhere else.
+        e->ignore();
+        return;
+    }
     if (e->matches(QKeySequence::Copy)) {
         CopySelection();
     } else if (e->matches(QKeySequence::Cut)) {

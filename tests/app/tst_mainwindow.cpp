@@ -782,6 +782,11 @@ private slots:
                 expected << shown[back ? (shown.size() - i) % shown.size() : i % shown.size()];
             QCOMPARE(visited, expected);
         }
+        // From inside the editable suspensions grid too, whose Tab moves between cells.
+        w.PC1->setCurrentWidget(w.tsPodvs);
+        w.tsPodvs->dbgPodvs->setFocus();
+        QTest::keyClick(w.tsPodvs->dbgPodvs, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w.PC1->currentWidget(), shown[(shown.indexOf(w.tsPodvs) + 1) % shown.size()]);
     }
 
     void tabLeavesReadOnlyGrids_data() {
