@@ -180,7 +180,7 @@ void PodvsGrid::PointerMoved(const QWidget* part, const QPoint& pos) {
     if (cell.y() <= 0)
         SetHint(TitleHint(cell.y() == 0 ? cell.x() : -1));
     if (part && HintsEnabled && HintsEnabled())
-        QToolTip::showText(part->mapToGlobal(pos), ForScreen(Hint()), const_cast<QWidget*>(part));
+        ShowHint(part->mapToGlobal(pos), ForScreen(Hint()), const_cast<QWidget*>(part));
 }
 
 bool PodvsGrid::eventFilter(QObject* watched, QEvent* e) {
@@ -190,7 +190,7 @@ bool PodvsGrid::eventFilter(QObject* watched, QEvent* e) {
     } else if (part && e->type() == QEvent::ToolTip) {
         // The grid's own hint, not the cells' texts.
         if (HintsEnabled && HintsEnabled())
-            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), ForScreen(Hint()), part);
+            ShowHint(static_cast<QHelpEvent*>(e)->globalPos(), ForScreen(Hint()), part);
         return true;
     }
     return QTableView::eventFilter(watched, e);
@@ -287,6 +287,11 @@ void PodvsGrid::ClearCell(const QModelIndex& index) {
 void PodvsGrid::keyPressEvent(QKeyEvent* e) {
     const QModelIndex cur = currentIndex();
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
+        // Tab moves between the cells; with Ctrl it changes the page, as everywhere else.
+        e->ignore();
+        return;
+    }
     if (e->matches(QKeySequence::Copy)) {
         CopySelection();
     } else if (e->matches(QKeySequence::Cut)) {

@@ -4,14 +4,16 @@
 
 #include "app/recordsdelegate.h"
 #include "database/recordsmodel.h"
+#include "database/recordsview.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QToolTip>
+#include <QStyle>
 
 #include <algorithm>
+#include <array>
 
 namespace rof2 {
 namespace {
@@ -47,6 +49,8 @@ void SetUpView(QTableView* v, RecordsModel* model, RecordsDelegate* delegate) {
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Nothing to edit here: Tab goes on to the next control, as in any read-only list.
+    v->setTabKeyNavigation(false);
     v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->setWordWrap(false);
@@ -113,6 +117,105 @@ RecordsGrid::RecordsGrid(RecordsModel* model, const OptionModel& options, QWidge
     for (QWidget* part : {viewport(), frozen_->viewport(), horizontalHeader()->viewport(),
                           frozen_->horizontalHeader()->viewport(), verticalHeader()->viewport()})
         part->installEventFilter(this);
+
+    // New rows, other decimals or another setpoint may bring longer texts.
+    fitted_.resize(RecordsModel::kColumnCount);
+    for (int c = 0; c < RecordsModel::kColumnCount; ++c)
+        fitted_[static_cast<size_t>(c)] = RecordsModel::Width(c);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { FitColumns(); });
+    FitColumns();
+    UpdateFrozenGeometry();
+}
+
+namespace {
+
+// A text as wide as any of its length: every digit replaced by the font's widest one
+// (most faces have digits of one width, but not all).
+int WidestAdvance(const QFontMetrics& fm, const QString& text) {
+    QChar widest = QLatin1Char('0');
+    for (char d = '0'; d <= '9'; ++d)
+        if (fm.horizontalAdvance(QLatin1Char(d)) > fm.horizontalAdvance(widest))
+            widest = QLatin1Char(d);
+    QString t = text;
+    for (QChar& c : t)
+        if (c.isDigit())
+            c = widest;
+    return fm.horizontalAdvance(t);
+}
+
+} // namespace
+
+void RecordsGrid::FitColumns() {
+    const ViewFormat& f = model_->Format();
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics normalMetrics(font()), boldMetrics(bold);
+    const QFontMetrics titleMetrics(horizontalHeader()->font());
+    const int titleMargin =
+        2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 1;
+    auto needed = [&](const QString& text, bool isBold) {
+        return WidestAdvance(isBold ? boldMetrics : normalMetrics, text) + kCellMargin;
+    };
+    // The widest texts are those of the largest and of the smallest value in a column:
+    // the most digits, the minus sign, the marker of a value above the setpoint.
+    auto valueWidth = [&](double lo, double hi, int level) {
+        int w = 0;
+        for (double t : {lo, hi})
+            if (HasValue(t))
+                w = std::max(w, needed(level > 0 ? LevelText(t, level, 0, f) : TDevText(t, f),
+                                       level > 0 && IsAboveSetpoint(t, f.setpoint)));
+        return w;
+    };
+    std::array<double, RecordsModel::kColumnCount> lo, hi;
+    lo.fill(kNoValue);
+    hi.fill(kNoValue);
+    auto take = [&](size_t c, double t) {
+        if (!HasValue(t))
+            return;
+        if (!HasValue(lo[c]) || t < lo[c])
+            lo[c] = t;
+        if (!HasValue(hi[c]) || t > hi[c])
+            hi[c] = t;
+    };
+    for (const RecordRow& r : model_->Records().Rows()) {
+        take(RecordsModel::ColTDev, r.tDev);
+        for (size_t i = 0; i < r.t.size(); ++i)
+            take(RecordsModel::ColFirstLevel + i, r.t[i]);
+    }
+    for (int c = 0; c < RecordsModel::kColumnCount; ++c) {
+        const auto i = static_cast<size_t>(c);
+        int w = std::max(RecordsModel::Width(c),
+                         titleMetrics.horizontalAdvance(RecordsModel::Title(c)) + titleMargin);
+        switch (c) {
+        case RecordsModel::ColDateTime:
+            w = std::max(w, needed(DateTimeText(QDate(2000, 10, 20), 23 * 3600 + 59 * 60), false));
+            break;
+        case RecordsModel::ColPodvN:
+            w = std::max(w, needed(QString::number(SuspensionIndex::kMaxNomer), false));
+            break;
+        case RecordsModel::ColSensCnt:
+            w = std::max(w, needed(SensCntText(kMaxLevels - 1, kMaxLevels), false));
+            break;
+        case RecordsModel::ColTDev:
+            w = std::max(w, valueWidth(lo[i], hi[i], 0));
+            break;
+        default:
+            w = std::max(w, valueWidth(lo[i], hi[i], c - RecordsModel::ColFirstLevel + 1));
+            break;
+        }
+        fitted_[i] = w;
+    }
+    setUpdatesEnabled(false);
+    for (int c = 0; c < RecordsModel::kColumnCount; ++c) {
+        if (c < RecordsModel::kFrozenColumns) {
+            setColumnWidth(c, FittedWidth(c));
+            frozen_->setColumnWidth(c, FittedWidth(c));
+        } else if (!isColumnHidden(c)) {
+            setColumnWidth(c, FittedWidth(c));
+        }
+    }
+    setUpdatesEnabled(true);
     UpdateFrozenGeometry();
 }
 
@@ -133,7 +236,7 @@ void RecordsGrid::SetSensorColumns(int n) {
         const bool shown = level <= n;
         if (shown) {
             setColumnHidden(c, false);
-            setColumnWidth(c, RecordsModel::Width(c));
+            setColumnWidth(c, FittedWidth(c));
         } else {
             setColumnWidth(c, 0);
             setColumnHidden(c, true);
@@ -191,7 +294,7 @@ bool RecordsGrid::dbg3MouseMove(const QPoint& cell, const QPoint& globalPos) {
                           frozen_->horizontalHeader()->viewport(), verticalHeader()->viewport()})
         part->setToolTip(screen);
     if (isVisible())
-        QToolTip::showText(globalPos, screen, this, QRect(), hintHidePause);
+        ShowHint(globalPos, screen, this);
     return true;
 }
 
@@ -212,6 +315,8 @@ void RecordsGrid::changeEvent(QEvent* e) {
         frozen_->setFont(font());
         for (QHeaderView* h : {horizontalHeader(), frozen_->horizontalHeader()})
             h->setFont(font());
+        if (!fitted_.empty())
+            FitColumns(); // another face, other widths
     }
 }
 

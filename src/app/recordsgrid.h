@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <vector>
 
 namespace rof2 {
 
@@ -26,7 +27,14 @@ public:
     QTableView* Frozen() const { return frozen_; }
 
     // Shows the levels 1 ... n with width 38 and hides the rest (n is brought into 0 ... 24).
+    // A column whose texts need more than its designed width is as wide as its longest text.
     void SetSensorColumns(int n);
+    // The width a column takes when shown: the designed one, or more where a text of the
+    // records read (over-limit marker in bold included) or the title would not fit.
+    int FittedWidth(int column) const { return fitted_.at(static_cast<size_t>(column)); }
+    // Pixels a cell needs beside its text: the bold text of a level above the setpoint
+    // starts 2 pixels in and must end a pixel clear of the grid line, which takes one.
+    static constexpr int kCellMargin = 2 + 1 + 1;
 
     // --- Hover hints ---
     void SetHintsEnabled(bool on);
@@ -41,7 +49,6 @@ public:
     // The grid's current hint text, lines separated by a carriage return.
     QString HintText() const { return hint_; }
     int HintBuilds() const { return hintBuilds_; }
-    int hintHidePause = 6000; // HintHidePause, ms
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
@@ -53,6 +60,8 @@ protected:
     void updateGeometries() override;
 
 private:
+    // Works the fitted widths out again and applies them to the shown columns.
+    void FitColumns();
     void UpdateFrozenGeometry();
     void ForgetHintCell();
     int FrozenWidth() const;
@@ -64,6 +73,7 @@ private:
     QPoint hintCell_{-2, -2};
     QString hint_;
     int hintBuilds_ = 0;
+    std::vector<int> fitted_;
 };
 
 } // namespace rof2

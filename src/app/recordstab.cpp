@@ -180,22 +180,43 @@ void RecordsTab::tsRecordsShow() {
         rows.Load(db);
         podvs.Load(db);
     }
-    const int current =
-        dbg3->currentIndex().isValid()
-            ? model->data(dbg3->currentIndex(), RecordsModel::RecordIndexRole).toInt()
-            : -1;
+    const std::optional<RecordsModel::Key> selected = CurrentKey();
     model->SetData(std::move(rows), std::move(podvs));
-    RefreshView();
-    // Keep the selected record where it still is; otherwise the last row.
-    const auto& shown = model->Shown();
-    const auto it = std::lower_bound(shown.begin(), shown.end(), current);
-    if (current >= 0 && it != shown.end() && *it == current)
-        dbg3->setCurrentIndex(model->index(static_cast<int>(it - shown.begin()), 0));
+    if (RegisteredNumbers)
+        SyncPodvsList(RegisteredNumbers());
+    ApplyFilterAndColumns();
+    // The selected record stays selected, wherever an import or the trimming moved it.
+    if (selected)
+        SelectRecord(*selected);
     else
         MoveToLastRow();
 }
 
+std::optional<RecordsModel::Key> RecordsTab::CurrentKey() const {
+    const QModelIndex i = dbg3->currentIndex();
+    if (!i.isValid() || i.row() >= model->rowCount())
+        return std::nullopt;
+    return RecordsModel::KeyOf(model->RowAt(i.row()));
+}
+
+void RecordsTab::SelectRecord(const RecordsModel::Key& key) {
+    const int row = model->RowOf(key);
+    if (row < 0)
+        return;
+    const int column = std::max(dbg3->currentIndex().column(), 0);
+    dbg3->setCurrentIndex(model->index(row, column));
+    dbg3->scrollTo(model->index(row, column));
+}
+
 void RecordsTab::RefreshView() {
+    const std::optional<RecordsModel::Key> selected = CurrentKey();
+    ApplyFilterAndColumns();
+    // Filtering again may have rebuilt the rows; the record stays selected.
+    if (selected && !dbg3->currentIndex().isValid())
+        SelectRecord(*selected);
+}
+
+void RecordsTab::ApplyFilterAndColumns() {
     model->ApplyFilter(filter_, Now().date());
     // An empty view leaves the columns as they are.
     if (model->rowCount() > 0) {
@@ -248,6 +269,23 @@ void RecordsTab::FillDateList() {
     CombDate->addItems(dates);
     CombDate->setCurrentIndex(static_cast<int>(dates.size()) - 1);
     filter_.dateText = CombDate->currentText();
+}
+
+void RecordsTab::SyncPodvsList(const std::vector<int>& numbers) {
+    std::vector<int> listed;
+    for (int i = 0; i < CombPodvs->count(); ++i)
+        listed.push_back(CombPodvs->itemText(i).toInt());
+    if (listed == numbers)
+        return;
+    // Emptied by the clearing of the records (or otherwise behind the registry):
+    // filled again, the chosen number kept where it is still registered.
+    const QString chosen = CombPodvs->currentText();
+    FillPodvsList(numbers);
+    if (const int i = CombPodvs->findText(chosen); !chosen.isEmpty() && i >= 0) {
+        const QSignalBlocker block(CombPodvs);
+        CombPodvs->setCurrentIndex(i);
+        filter_.podvText = CombPodvs->currentText();
+    }
 }
 
 void RecordsTab::FillPodvsList(const std::vector<int>& numbers) {

@@ -15,6 +15,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace rof2 {
 
@@ -49,6 +51,9 @@ public:
     void FillDateList();
     // The suspension list (registered numbers, ascending), first number selected.
     void FillPodvsList(const std::vector<int>& numbers);
+    // The registered numbers (ascending), read when the view is refreshed, so that the
+    // suspension list is whole again after the records were cleared.
+    std::function<std::vector<int>()> RegisteredNumbers;
     // Shows levels 1 ... n; n outside 0 ... 24 is brought into that range.
     void SetSensorColumns(int n);
     int MaxTCnt() const { return maxTCnt_; }
@@ -95,6 +100,10 @@ private:
     void MoveToLastRow();
     void UpdatePrintEnabled();
     int CurrentPodvN() const;
+    void ApplyFilterAndColumns();
+    std::optional<RecordsModel::Key> CurrentKey() const;
+    void SelectRecord(const RecordsModel::Key& key);
+    void SyncPodvsList(const std::vector<int>& numbers);
 
     OptionModel& options_;
     QString connectionName_;

@@ -22,6 +22,7 @@
 #include <QHelpEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QSqlQueryModel>
 #include <QStatusBar>
 #include <QToolButton>
@@ -37,6 +38,19 @@ constexpr int kBatteryTop = 12;
 constexpr int kTerminalTop = 18;
 constexpr int kToolBarHeight = 48;
 const std::array<int, 4> kPanelWidths = {150, 150, 200, 150};
+
+// Lets a disabled menu item be highlighted, so that its hint can be read: the print
+// item's hint says exactly when printing becomes possible, which matters while it is not.
+class MenuStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 } // namespace
 
 TFMain::TFMain(const TFMainContext& context) : QMainWindow(nullptr), ctx_(context) {
@@ -151,7 +165,15 @@ void TFMain::BuildMenuAndToolBar() {
     mmiROF->menuAction()->setEnabled(false);
     for (QMenu* m : {mmiFile, mmiROF}) {
         m->setStyleSheet(QStringLiteral("QMenu { icon-size: 32px; }"));
-        connect(m, &QMenu::hovered, this, &TFMain::OnMenuHovered);
+        auto* style = new MenuStyle(QApplication::style()->name());
+        style->setParent(m);
+        m->setStyle(style);
+        // A menu reports the hover of its actions wherever it happens, the tool bar's
+        // buttons included; the menu hint is for the items of an open menu only.
+        connect(m, &QMenu::hovered, this, [this, m](QAction* item) {
+            if (m->isVisible() && m->activeAction() == item)
+                OnMenuHovered(item);
+        });
         connect(m, &QMenu::aboutToHide, this, [this] { OnMenuHovered(nullptr); });
     }
     connect(mm, &QMenuBar::hovered, this, &TFMain::OnMenuHovered);
@@ -217,7 +239,7 @@ void TFMain::BuildTabs() {
     tsAdvanced = new ServiceTab;
     tsAdvanced->setObjectName(QStringLiteral("tsAdvanced"));
     PC1->addTab(tsAdvanced, QStringLiteral("* Д С П *"));
-    PC1->setTabVisible(PC1->indexOf(tsAdvanced), false);
+    ShowTab(tsAdvanced, false);
 
     // Records: the grid, the navigator and the filters.
     auto* rl = new QVBoxLayout(tsRecords);
@@ -228,13 +250,14 @@ void TFMain::BuildTabs() {
     dbg3 = recordsTab->dbg3;
     recordsTab->actPrint = actPrint;
     recordsTab->Now = ctx_.now;
-    recordsTab->ShowGraphTab = [this](bool on) { PC1->setTabVisible(PC1->indexOf(tsGraph), on); };
+    recordsTab->ShowGraphTab = [this](bool on) { ShowTab(tsGraph, on); };
     recordsTab->ShowRecordCount = [this] { ShowRecordCount(); };
     recordsTab->ExcColsDis = [this] { return optionsTab->chkExcColsDis->isChecked(); };
 
     // Suspensions: the registry keeps the records view's suspension list up to date.
     tsPodvs->ShowStatus = [this](const QString& text) { SB[3]->setText(text); };
     tsPodvs->FillPodvsList = [this](const std::vector<int>& n) { recordsTab->FillPodvsList(n); };
+    recordsTab->RegisteredNumbers = [this] { return tsPodvs->SuspensionNumbers(); };
     tsPodvs->CurrentRecordSuspension = [this]() -> std::optional<int> {
         const QModelIndex i = dbg3->currentIndex();
         if (!i.isValid())
@@ -262,6 +285,14 @@ void TFMain::BuildTabs() {
             [this](int v) { link_.RcTimeoutMs = static_cast<uint32_t>(v); });
     // A right-button press empties the log and the next exchange is numbered 1.
     tsAdvanced->RE3->OnRightClear = [this] { link_.ExchangeCounter = 0; };
+}
+
+void TFMain::ShowTab(QWidget* page, bool on) {
+    const int i = PC1->indexOf(page);
+    // The tab widget's Ctrl+Tab and the tab bar's keys and wheel pass over disabled
+    // tabs only, whether shown or not: a hidden page must be disabled as well.
+    PC1->setTabEnabled(i, on);
+    PC1->setTabVisible(i, on);
 }
 
 TextPane* TFMain::RE3() const {
@@ -439,7 +470,7 @@ bool TFMain::eventFilter(QObject* watched, QEvent* e) {
         // Shown here so that the program's hint hiding time applies.
         auto* he = static_cast<QHelpEvent*>(e);
         if (!w->toolTip().isEmpty()) {
-            QToolTip::showText(he->globalPos(), w->toolTip(), w, QRect(), hintHidePause_);
+            ShowHint(he->globalPos(), w->toolTip(), w);
             return true;
         }
         return false;

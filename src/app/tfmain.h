@@ -111,6 +111,9 @@ public:
 
     // Resize rules of the window.
     void FormResize();
+    // Shows or hides a page of PC1. A hidden page cannot be reached in any way:
+    // not by its tab, Ctrl+Tab, Ctrl+Shift+Tab or the wheel over the tab bar.
+    void ShowTab(QWidget* page, bool on);
 
     bool ServiceMode() const { return serviceMode_; }
     bool JustCleared = false;

@@ -1,4 +1,5 @@
 // Start-up and shutdown of the main window, and the settings it loads and saves.
+#include "app/hinttext.h"
 #include "app/menuitemhint.h"
 #include "app/optionstab.h"
 #include "app/podvstab.h"
@@ -26,7 +27,7 @@ bool TFMain::FormCreate() {
     // 1. The link answers device events from now on.
     link_.UsbEnabled = true;
     // 2. The graph tab appears only while a suspension filter is on in service mode.
-    PC1->setTabVisible(PC1->indexOf(tsGraph), false);
+    ShowTab(tsGraph, false);
     // 3. The settings file lives in the data folder.
     settings_ = std::make_unique<Settings>(ctx_.dataDir);
     // 4. The records grid's column widths come with the records view.
@@ -72,6 +73,9 @@ bool TFMain::FormCreate() {
     tsPodvs->RefreshSuspensionLists();
     recordsTab->FillDateList();
     // 17. A logger already attached is opened here, and the automatic actions run.
+    // The window comes first: an import's progress window must not stand alone on
+    // the screen as if it were the program.
+    ShowAsLoaded();
     if (serviceMode_) {
         link_.UsbOpen(tsAdvanced->RE1, tsAdvanced->RE2, &tsAdvanced->tree);
         tsAdvanced->ShowDeviceTree();
@@ -96,7 +100,7 @@ bool TFMain::FormCreate() {
 }
 
 void TFMain::ApplyServiceMode() {
-    PC1->setTabVisible(PC1->indexOf(tsAdvanced), serviceMode_);
+    ShowTab(tsAdvanced, serviceMode_);
     timeTab_->SetServiceMode(serviceMode_);
     ShowSyncGrid();
     if (serviceMode_) {
@@ -134,12 +138,14 @@ void TFMain::LoadSettings() {
     recordsTab->ServiceMode = ctx_.commandLine.serviceMode;
     recordsTab->SetMaxTCnt(s.integer(K::MaxTCnt)); // brought into 0 ... 24
     hintHidePause_ = s.integer(K::HintHidePause);
-    static_cast<RecordsGrid*>(dbg3)->hintHidePause = hintHidePause_;
+    SetHintHidePause(hintHidePause_); // every hint of the program, tool tips too
     // Loading a check box acts like the user's click: the hints switch takes effect.
     CBHintsClick();
 }
 
 void TFMain::ShowAsLoaded() {
+    if (isVisible())
+        return; // already shown by start-up, before the logger was opened
     if (loadedState_ == Settings::kStateMaximised)
         showMaximized();
     else if (loadedState_ == Settings::kStateMinimised)

@@ -5,8 +5,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace rof2 {
@@ -19,6 +21,7 @@ int TimeWidth(const QFontMetrics& fm) {
     return fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00.000")) + 16;
 }
 const std::array<int, 3> kSyncColumnWidths = {83, 128, 127};
+constexpr int kButtonWidth = 120;
 } // namespace
 
 CorrSpinBox::CorrSpinBox(QWidget* parent) : QSpinBox(parent) {}
@@ -111,13 +114,16 @@ TimeTab::TimeTab(QWidget* parent) : QWidget(parent) {
     btnTimeSynchr->setObjectName(QStringLiteral("btnTimeSynchr"));
     btnCorrWrite = new QPushButton(QStringLiteral("Запись поправки"), this);
     btnCorrWrite->setObjectName(QStringLiteral("btnCorrWrite"));
-    serviceOnly_.push_back(btnCorrWrite);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     for (QPushButton* b : {btnTimeRead, btnTimeSynchr, btnCorrWrite}) {
         b->setEnabled(false);
-        b->setMinimumWidth(120);
+        // Never narrower than its caption: a clipped "Синхронизировать" reads as something else.
+        b->setMinimumWidth(std::max(kButtonWidth, b->sizeHint().width()));
         buttons->addWidget(b);
+        // Outside service mode the clock is read when the tab opens and synchronised
+        // from the tool bar and the menu; the buttons belong to the service controls.
+        serviceOnly_.push_back(b);
     }
     buttons->addStretch(1);
     grid->addLayout(buttons, 6, 0, 1, 3);
@@ -130,25 +136,35 @@ TimeTab::TimeTab(QWidget* parent) : QWidget(parent) {
     dbgSync->setHorizontalHeaderLabels({QStringLiteral("Сер.№"), QStringLiteral("Последняя синхр."),
                                         QStringLiteral("Последняя корр.")});
     dbgSync->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgSync->setTabKeyNavigation(false); // read-only: Tab leaves the grid
     dbgSync->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgSync->verticalHeader()->hide();
     dbgSync->verticalHeader()->setDefaultSectionSize(18);
-    // The designed widths, widened where this font needs more for a whole time.
-    const int timeWidth = TimeWidth(dbgSync->fontMetrics());
-    int gridWidth = 4;
+    dbgSync->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    dbgSync->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The designed widths, widened where this font needs more for a whole time or title.
+    const QFontMetrics fm = dbgSync->fontMetrics();
+    const QFontMetrics titles = dbgSync->horizontalHeader()->fontMetrics();
+    int gridWidth = 2 * dbgSync->frameWidth();
     for (int i = 0; i < 3; ++i) {
-        const int w = i == 0 ? kSyncColumnWidths[0] : std::max(kSyncColumnWidths[i], timeWidth);
+        int w = std::max(kSyncColumnWidths[static_cast<size_t>(i)],
+                         titles.horizontalAdvance(dbgSync->horizontalHeaderItem(i)->text()) + 16);
+        if (i > 0)
+            w = std::max(w, TimeWidth(fm));
         dbgSync->setColumnWidth(i, w);
         gridWidth += w;
     }
-    dbgSync->setMinimumWidth(gridWidth);
-    dbgSync->setMaximumWidth(gridWidth + 24);
+    // Wide enough for its columns where the window allows; in a narrow window the
+    // grid gives way and scrolls sideways instead of running past the tab's edge.
+    dbgSync->setMinimumWidth(kSyncColumnWidths[0]);
+    dbgSync->setMaximumWidth(gridWidth + dbgSync->verticalScrollBar()->sizeHint().width());
+    dbgSync->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     serviceOnly_.push_back(dbgSync);
 
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(12, 12, 8, 8);
-    root->addLayout(grid, 1);
-    root->addWidget(dbgSync, 0);
+    root->addLayout(grid, 0);
+    root->addWidget(dbgSync, 1);
 
     SetServiceMode(false);
 }

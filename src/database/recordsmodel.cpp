@@ -1,5 +1,7 @@
 #include "database/recordsmodel.h"
 
+#include <algorithm>
+
 namespace rof2 {
 
 RecordsModel::RecordsModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -83,6 +85,30 @@ QString RecordsModel::Hint(int gridColumn, int row) const {
         level >= 1 && level <= kMaxLevels ? r.t[static_cast<size_t>(level - 1)] : kNoValue;
     return RecordHint(r.podvN, gridColumn, t, r.tDev, podvs_.Comment(r.podvN),
                       format_.decimalPoint);
+}
+
+int RecordsModel::RowOf(const Key& key) const {
+    if (shown_.empty())
+        return -1;
+    // The shown rows keep the table's order, DateTime then RecN.
+    const auto it =
+        std::lower_bound(shown_.begin(), shown_.end(), key,
+                         [this](int i, const Key& k) { return KeyOf(rows_.Row(i)) < k; });
+    const int at = static_cast<int>(it - shown_.begin());
+    if (at < rowCount() && KeyOf(RowAt(at)) == key)
+        return at;
+    auto seconds = [](int32_t day, int32_t s) { return int64_t(day) * 86400 + s; };
+    const int64_t wanted = seconds(key.day, key.seconds);
+    auto distance = [&](int row) {
+        const RecordRow& r = RowAt(row);
+        const int64_t d = seconds(r.day, r.seconds) - wanted;
+        return d < 0 ? -d : d;
+    };
+    if (at == rowCount())
+        return at - 1;
+    if (at == 0)
+        return 0;
+    return distance(at - 1) < distance(at) ? at - 1 : at;
 }
 
 int RecordsModel::rowCount(const QModelIndex& parent) const {

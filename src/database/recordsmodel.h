@@ -55,6 +55,20 @@ public:
 
     const RecordRow& RowAt(int row) const { return rows_.Row(shown_[static_cast<size_t>(row)]); }
 
+    // The key of the records table (DateTime, RecN): what names a record across
+    // re-reads, when its position in the table or the view has changed.
+    struct Key {
+        int32_t day = 0;
+        int32_t seconds = 0;
+        int32_t recN = 0;
+        auto operator<=>(const Key&) const = default;
+    };
+    static Key KeyOf(const RecordRow& r) { return {r.day, r.seconds, r.recN}; }
+    // The view's row of the record with `key`; when it is not shown, the row whose
+    // DateTime is nearest to the key's (the later one of two equally near); -1
+    // when the view is empty.
+    int RowOf(const Key& key) const;
+
     // The texts of one cell, the same as DisplayRole.
     QString Text(int row, int column) const;
     // The hover hint of a grid cell (column counted with the row indicator as 0; row -1

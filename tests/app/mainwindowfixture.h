@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace rof2::test {
@@ -88,6 +89,8 @@ struct MainWindowFixture {
         ctx.simulator = &backend;
         ctx.simulatedDevice = device;
         w = std::make_unique<TFMain>(ctx);
+        if (beforeCreate)
+            beforeCreate(*w);
         started = w->FormCreate();
         return *w;
     }
@@ -110,6 +113,8 @@ struct MainWindowFixture {
 
     bool started = false;
     QString dataPath; // a data folder of the test's choosing; empty: dataDir
+    // Runs between the window's construction and its start-up (hooks a test watches).
+    std::function<void(TFMain&)> beforeCreate;
 };
 
 } // namespace rof2::test

@@ -1,14 +1,20 @@
 #include "app/cngauge.h"
 #include "app/menuitemhint.h"
 #include "app/optionstab.h"
+#include "app/podvstab.h"
+#include "app/recordsgrid.h"
+#include "app/recordstab.h"
 #include "app/servicetab.h"
 #include "app/textpane.h"
+#include "app/timetab.h"
 #include "device/qdevicetime.h"
 #include "mainwindowfixture.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
@@ -22,6 +28,13 @@ namespace {
 const QString kConnected = "Сервис для РОФ-2 - подключен ROF-2, с/н 0000123";
 const QString kNotConnected = "Сервис для РОФ-2 - нет подключения";
 const QString kUnknown = "Состояние аккумуляора не определено";
+
+// Highlights a menu item as the user does: the menu open, the item under the pointer.
+void Highlight(QMenu* menu, QAction* item) {
+    if (!menu->isVisible())
+        menu->popup(QPoint(100, 100));
+    menu->setActiveAction(item);
+}
 
 int MemoryReads(const TFMain& w) {
     int n = 0;
@@ -525,7 +538,8 @@ private slots:
         QVERIFY(h);
         QCOMPARE(h->HideInterval(), 4000);
         h->CursorPos = [] { return QPoint(100, 200); };
-        emit w.mmiFile->hovered(w.actPrint);
+        QVERIFY(!w.actPrint->isEnabled()); // the hint says when printing becomes possible
+        Highlight(w.mmiFile, w.actPrint);
         QCOMPARE(h->ActiveItem(), w.actPrint);
         QVERIFY(h->ShowPending());
         QVERIFY(h->HidePending());
@@ -545,7 +559,7 @@ private slots:
         QVERIFY(!h->HidePending());
 
         // "&Файл" has no hint: nothing pending, and a shown hint goes away.
-        emit w.mmiFile->hovered(w.actExit);
+        Highlight(w.mmiFile, w.actExit);
         h->ShowTime();
         QVERIFY(h->isVisible());
         emit w.menuBar()->hovered(w.mmiFile->menuAction());
@@ -556,18 +570,20 @@ private slots:
         // With hints off nothing is shown.
         w.CBHints->click();
         QVERIFY(!w.HintsOn());
-        emit w.mmiFile->hovered(w.actPrint);
+        Highlight(w.mmiFile, w.actPrint);
         QVERIFY(!h->ShowPending());
         QVERIFY(!h->ActiveItem());
+        w.mmiFile->hide();
     }
 
     void hintHidingTimeOfZeroNeverHides() {
         MainWindowFixture f(false);
         f.WriteIni("[Options]\nHintHidePause=0\n");
         TFMain& w = f.Start();
-        emit w.mmiFile->hovered(w.actExit);
+        Highlight(w.mmiFile, w.actExit);
         QVERIFY(w.MenuItemHint->ShowPending());
         QVERIFY(!w.MenuItemHint->HidePending());
+        w.mmiFile->hide();
     }
 
     void hintsSwitchSilencesToolTips() {
@@ -723,6 +739,236 @@ private slots:
         w.close();
         f.w.reset();
         QVERIFY(!QFileInfo::exists(f.dataPath)); // neither the folder nor a database made
+    // --- Hints ---
+    void toolBarButtonsShowNoMenuHint() {
+        // A tool-bar button shares its action with a menu item: hovering it must give
+        // its tool tip only, not the menu hint window as well.
+        MainWindowFixture f(false);
+        TFMain& w = f.Start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TMenuItemHint* h = w.MenuItemHint;
+        QWidget* exitButton = w.tlb1->widgetForAction(w.actExit);
+        QSignalSpy hovered(w.actExit, &QAction::hovered);
+        QTest::mouseMove(exitButton, QPoint(10, 10));
+        if (hovered.isEmpty()) {
+            // No pointer on this platform: the button is entered all the same.
+            QEnterEvent enter(QPointF(10, 10), QPointF(exitButton->mapTo(&w, QPoint(10, 10))),
+                              QPointF(exitButton->mapToGlobal(QPoint(10, 10))));
+            QApplication::sendEvent(exitButton, &enter);
+        }
+        QVERIFY(!hovered.isEmpty()); // the hover the menu also hears
+        QVERIFY(!h->ActiveItem());
+        QVERIFY(!h->ShowPending());
+        QVERIFY(!h->HidePending());
+        QTest::qWait(TMenuItemHint::kHintDelayMs + 100);
+        QVERIFY(!h->isVisible());
+        // The same item in the open menu has its hint.
+        Highlight(w.mmiFile, w.actExit);
+        QCOMPARE(h->ActiveItem(), w.actExit);
+        QVERIFY(h->ShowPending());
+        w.mmiFile->hide(); // closing the menu drops it
+        QVERIFY(!h->ActiveItem());
+        QVERIFY(!h->ShowPending());
+    }
+
+    void toolTipsFollowTheHintHidingTime_data() {
+        QTest::addColumn<int>("pause");
+        QTest::newRow("0: never hidden") << 0;
+        QTest::newRow("below 0: never hidden") << -1;
+        QTest::newRow("700 ms") << 700;
+    }
+    void toolTipsFollowTheHintHidingTime() {
+        QFETCH(int, pause);
+        MainWindowFixture f(false);
+        f.WriteIni(QString("[Options]\nHintHidePause=%1\n").arg(pause));
+        TFMain& w = f.Start();
+        QCOMPARE(w.HintHidePause(), pause);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget* exitButton = w.tlb1->widgetForAction(w.actExit);
+        QHelpEvent e(QEvent::ToolTip, QPoint(5, 5), exitButton->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(exitButton, &e);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString("Выход из программы"));
+        if (pause > 0) {
+            QTest::qWait(pause / 2);
+            QVERIFY(QToolTip::isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), pause + 3000);
+        } else {
+            // Past the 10 s Qt gives a short tip of its own accord.
+            QTest::qWait(10500);
+            QVERIFY(QToolTip::isVisible());
+            QToolTip::hideText();
+        }
+    }
+
+    // --- Clearing and the suspension list ---
+    void suspensionListAfterClearing_data() {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("a new import") << true;
+        QTest::newRow("the navigator's refresh") << false;
+    }
+    void suspensionListAfterClearing() {
+        QFETCH(bool, import);
+        MainWindowFixture f;
+        TFMain& w = f.Start({"вертюн"});
+        auto items = [&w] {
+            QStringList l;
+            for (int i = 0; i < w.recordsTab->CombPodvs->count(); ++i)
+                l << w.recordsTab->CombPodvs->itemText(i);
+            return l;
+        };
+        QStringList registered;
+        for (const SuspensionRow& r : w.Store().Suspensions())
+            registered << QString::number(*r.nomer);
+        QVERIFY(!registered.isEmpty());
+        QCOMPARE(items(), registered);
+
+        w.actClearDB->trigger();
+        QCOMPARE(w.Store().RecordCount(), qint64(0));
+        QCOMPARE(items(), QStringList()); // emptied with the records
+        if (import) {
+            w.actRecRead->trigger();
+            QCOMPARE(w.Store().RecordCount(), qint64(f.generatedRecords));
+        } else {
+            w.recordsTab->nbRefresh->click();
+        }
+        QCOMPARE(items(), registered);
+        // And the list serves its filter again.
+        w.recordsTab->rgFiltPodv->SetItemIndex(2);
+        QVERIFY(w.recordsTab->CombPodvs->isEnabled());
+        QCOMPARE(w.recordsTab->CombPodvs->currentText(), registered.front());
+        if (import)
+            QVERIFY(w.recordsTab->RecordCount() > 0);
+    }
+
+    // --- Keyboard ---
+    void ctrlTabReachesShownPagesOnly_data() {
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<bool>("graph"); // a suspension filter on
+        QTest::newRow("ordinary") << false << false;
+        QTest::newRow("ordinary, filter on") << false << true;
+        QTest::newRow("service") << true << false;
+        QTest::newRow("service, graph shown") << true << true;
+    }
+    void ctrlTabReachesShownPagesOnly() {
+        QFETCH(bool, service);
+        QFETCH(bool, graph);
+        MainWindowFixture f;
+        TFMain& w = f.Start(service ? QStringList{"вертюн"} : QStringList{});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (graph)
+            w.recordsTab->rgFiltPodv->SetItemIndex(1);
+        QList<QWidget*> shown;
+        for (int i = 0; i < w.PC1->count(); ++i)
+            if (w.PC1->isTabVisible(i))
+                shown << w.PC1->widget(i);
+        QCOMPARE(shown.contains(w.tsGraph), service && graph);
+        QCOMPARE(shown.contains(w.tsAdvanced), service);
+        for (const bool back : {false, true}) {
+            w.PC1->setCurrentWidget(w.tsRecords);
+            w.dbg3->setFocus();
+            QList<QWidget*> visited;
+            for (int i = 0; i < shown.size(); ++i) {
+                QWidget* target = w.focusWidget() ? w.focusWidget() : w.PC1;
+                if (back)
+                    QTest::keyClick(target, Qt::Key_Backtab,
+                                    Qt::ControlModifier | Qt::ShiftModifier);
+                else
+                    QTest::keyClick(target, Qt::Key_Tab, Qt::ControlModifier);
+                visited << w.PC1->currentWidget();
+            }
+            // Every shown page once, in the tabs' order (backwards for Ctrl+Shift+Tab),
+            // and round to the records again.
+            QList<QWidget*> expected;
+            for (int i = 1; i <= shown.size(); ++i)
+                expected << shown[back ? (shown.size() - i) % shown.size() : i % shown.size()];
+            QCOMPARE(visited, expected);
+        }
+        // From inside the editable suspensions grid too, whose Tab moves between cells.
+        w.PC1->setCurrentWidget(w.tsPodvs);
+        w.tsPodvs->dbgPodvs->setFocus();
+        QTest::keyClick(w.tsPodvs->dbgPodvs, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w.PC1->currentWidget(), shown[(shown.indexOf(w.tsPodvs) + 1) % shown.size()]);
+    }
+
+    void tabLeavesReadOnlyGrids_data() {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("records") << "dbg3" << true;
+        QTest::newRow("synchronisation") << "dbgSync" << true;
+        QTest::newRow("suspensions, editable") << "dbgPodvs" << false;
+    }
+    void tabLeavesReadOnlyGrids() {
+        QFETCH(QString, grid);
+        QFETCH(bool, leaves);
+        MainWindowFixture f;
+        TFMain& w = f.Start({"вертюн"});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* view = w.findChild<QAbstractItemView*>(grid);
+        QVERIFY(view);
+        QVERIFY(view->model()->rowCount() > 0 && view->model()->columnCount() > 1);
+        for (QWidget* page = view; page; page = page->parentWidget())
+            if (w.PC1->indexOf(page) >= 0)
+                w.PC1->setCurrentWidget(page);
+        QVERIFY(view->isVisible());
+        for (const bool back : {false, true}) {
+            view->setFocus();
+            view->setCurrentIndex(view->model()->index(0, back ? 1 : 0));
+            QCOMPARE(w.focusWidget(), view);
+            if (back)
+                QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+            else
+                QTest::keyClick(view, Qt::Key_Tab);
+            const bool left = w.focusWidget() != view && !view->isAncestorOf(w.focusWidget());
+            QVERIFY2(left == leaves, back ? "Shift+Tab" : "Tab");
+            if (!leaves) // moved to the neighbouring cell instead
+                QCOMPARE(view->currentIndex().column(), back ? 0 : 1);
+        }
+    }
+
+    // --- Selection and start order ---
+    void selectionFollowsTheRecordThroughAnImport() {
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        RecordsModel* m = w.recordsTab->model;
+        QCOMPARE(m->rowCount(), f.generatedRecords);
+        // The ten oldest go (as a trimming does); the import brings them back, so every
+        // record after them moves ten rows down.
+        QCOMPARE(w.Store().TrimRecords(f.generatedRecords - 10), qint64(10));
+        w.recordsTab->nbRefresh->click();
+        QCOMPARE(m->rowCount(), f.generatedRecords - 10);
+        w.dbg3->setCurrentIndex(m->index(5, 0));
+        const RecordsModel::Key key = RecordsModel::KeyOf(m->RowAt(5));
+        w.actRecRead->trigger();
+        QCOMPARE(w.PanelText(1), QString("Новых записей: 10"));
+        QCOMPARE(m->rowCount(), f.generatedRecords);
+        const QModelIndex current = w.dbg3->currentIndex();
+        QVERIFY(current.isValid());
+        QCOMPARE(current.row(), 15);
+        QVERIFY(RecordsModel::KeyOf(m->RowAt(current.row())) == key);
+    }
+
+    void windowIsShownBeforeTheImportsProgress() {
+        MainWindowFixture f; // a logger attached, automatic reading on
+        int steps = 0;
+        bool windowFirst = false;
+        f.beforeCreate = [&](TFMain& w) {
+            w.OnProgressShown = [&](const TFProgress& p) {
+                if (steps++ == 0)
+                    windowFirst = w.isVisible() && p.isVisible();
+            };
+        };
+        TFMain& w = f.Start();
+        QVERIFY(f.started);
+        QVERIFY(steps > 0); // the import ran during start-up
+        QVERIFY(windowFirst);
+        QCOMPARE(w.Store().RecordCount(), qint64(f.generatedRecords));
+        w.ShowAsLoaded(); // what the program does after start-up: nothing more
+        QVERIFY(w.isVisible());
     }
 };
 

@@ -11,6 +11,8 @@
 #include "output/optionmodel.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -63,17 +65,73 @@ private slots:
         QCOMPARE(t.seDelay->maximum(), 1000);
         QCOMPARE(t.seDelay->value(), 500);
         using Controls = std::initializer_list<const QWidget*>;
-        for (const QWidget* c : Controls{t.leLastSync, t.leCompTime, t.leDeviceTime, t.LEDeltaT,
-                                         t.btnTimeRead, t.btnTimeSynchr})
+        for (const QWidget* c : Controls{t.leLastSync, t.leCompTime, t.leDeviceTime, t.LEDeltaT})
             QVERIFY2(Shown(c, t), qPrintable(c->objectName()));
+        // Outside service mode the clock is read when the tab opens and synchronised from
+        // the tool bar and the menu: all three buttons belong to service mode.
         for (const QWidget* c : Controls{t.leLastCorr, t.LECorrCurr, t.seCorrNew, t.seDelay,
-                                         t.dbgSync, t.btnCorrWrite})
+                                         t.dbgSync, t.btnTimeRead, t.btnTimeSynchr, t.btnCorrWrite})
             QVERIFY2(Shown(c, t) == service, qPrintable(c->objectName()));
         const QStringList titles = {QStringLiteral("Сер.№"), QStringLiteral("Последняя синхр."),
                                     QStringLiteral("Последняя корр.")};
         for (int i = 0; i < 3; ++i)
             QCOMPARE(t.dbgSync->horizontalHeaderItem(i)->text(), titles[i]);
         QCOMPARE(t.dbgSync->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    // At the smallest window the tab holds: no caption cut in its button, and the Sync
+    // grid inside the tab, scrolling sideways where its columns do not fit.
+    void fitsTheMinimumWindow_data() {
+        QTest::addColumn<bool>("service");
+        QTest::newRow("ordinary") << false;
+        QTest::newRow("service") << true;
+    }
+    void fitsTheMinimumWindow() {
+        QFETCH(bool, service);
+        ClockWindow f;
+        TFMain& w = f.Start(service);
+        TimeTab& t = f.Tab();
+        w.resize(w.minimumSize());
+        QCOMPARE(w.size(), QSize(780, 506));
+        w.PC1->setCurrentWidget(w.tsTime);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const QRect tab = w.tsTime->rect();
+        for (QPushButton* b : {t.btnTimeRead, t.btnTimeSynchr, t.btnCorrWrite}) {
+            QCOMPARE(b->isVisible(), service);
+            if (!service)
+                continue;
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
+            const QRect r(b->mapTo(w.tsTime, QPoint(0, 0)), b->size());
+            QVERIFY2(tab.contains(r), qPrintable(b->objectName()));
+        }
+        // Every control shown lies wholly inside the tab.
+        for (QWidget* c : t.findChildren<QWidget*>()) {
+            if (!c->isVisible())
+                continue;
+            if (qobject_cast<QAbstractScrollArea*>(c->parentWidget()) ||
+                qobject_cast<QHeaderView*>(c->parentWidget()))
+                continue; // parts of a grid: the grid itself is checked
+            const QRect r(c->mapTo(w.tsTime, QPoint(0, 0)), c->size());
+            QVERIFY2(tab.contains(r),
+                     qPrintable(c->objectName() + " " + c->metaObject()->className()));
+        }
+        if (service) {
+            QTableWidget* g = t.dbgSync;
+            int columns = 0;
+            for (int i = 0; i < g->columnCount(); ++i)
+                columns += g->columnWidth(i);
+            QVERIFY(columns > 0);
+            // Whole, or reachable with the scroll bar.
+            QVERIFY(columns <= g->viewport()->width() || g->horizontalScrollBar()->isVisible());
+            for (int i = 0; i < g->columnCount(); ++i) {
+                const QString title = g->horizontalHeaderItem(i)->text();
+                QVERIFY2(g->columnWidth(i) >=
+                             g->horizontalHeader()->fontMetrics().horizontalAdvance(title),
+                         qPrintable(title));
+            }
+        }
     }
 
     void buttonsFollowActions() {

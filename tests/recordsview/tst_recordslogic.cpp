@@ -1,6 +1,7 @@
 // The rules of the records view without widgets: display texts and markers,
 // colour ranges, hints, the row test of the two filters and the date list.
 #include "database/recordset.h"
+#include "database/recordsmodel.h"
 #include "database/recordsview.h"
 
 #include <QtTest>
@@ -47,6 +48,8 @@ private slots:
     void dateList();
     void maxSensCntOfShown();
     void storedDateTime();
+    void rowOfKey_data();
+    void rowOfKey();
 };
 
 void TstRecordsLogic::levelTexts_data() {
@@ -327,6 +330,41 @@ void TstRecordsLogic::storedDateTime() {
     QVERIFY(!ParseStoredDateTime(QStringLiteral("2024-02-30 10:00:00.000"), day, sec));
     QVERIFY(!ParseStoredDateTime(QStringLiteral("2024-05-01 24:00:00.000"), day, sec));
     QVERIFY(!ParseStoredDateTime(QStringLiteral("2024-05-01"), day, sec));
+}
+
+void TstRecordsLogic::rowOfKey_data() {
+    QTest::addColumn<int>("seconds"); // of the key, on the first day
+    QTest::addColumn<int>("recN");
+    QTest::addColumn<int>("row");
+    // Rows: 8:00 (RecN 1), 8:02 (2), 8:02 (3), 8:06 (4).
+    QTest::newRow("the record itself") << 8 * 3600 + 120 << 3 << 2;
+    QTest::newRow("same time, other RecN: nearest in time") << 8 * 3600 + 120 << 9 << 2;
+    QTest::newRow("between, nearer the earlier") << 8 * 3600 + 180 << 7 << 2;
+    QTest::newRow("between, nearer the later") << 8 * 3600 + 290 << 7 << 3;
+    QTest::newRow("exactly between: the later") << 8 * 3600 + 240 << 7 << 3;
+    QTest::newRow("before all") << 3600 << 1 << 0;
+    QTest::newRow("after all") << 20 * 3600 << 1 << 3;
+}
+
+// The records view finds a record again by its key after a re-read; a record that
+// is gone gives the row nearest in time.
+void TstRecordsLogic::rowOfKey() {
+    QFETCH(int, seconds);
+    QFETCH(int, recN);
+    QFETCH(int, row);
+    RecordSet s;
+    const int times[] = {0, 120, 120, 360};
+    for (int i = 0; i < 4; ++i) {
+        RecordRow r = Row(kDay1, 1, 1, {}, kNoValue, 8 * 3600 + times[i]);
+        r.recN = i + 1;
+        s.Append(r);
+    }
+    RecordsModel m;
+    QCOMPARE(m.RowOf({}), -1); // nothing shown
+    m.SetData(std::move(s), SuspensionIndex());
+    m.ApplyFilter(RecordFilter(), kDay1);
+    const RecordsModel::Key key{static_cast<int32_t>(kDay1.toJulianDay()), seconds, recN};
+    QCOMPARE(m.RowOf(key), row);
 }
 
 QTEST_GUILESS_MAIN(TstRecordsLogic)

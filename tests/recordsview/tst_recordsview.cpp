@@ -7,6 +7,7 @@
 #include "simulator/simulatedbackend.h"
 #include "viewfixture.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSqlQuery>
 
@@ -60,6 +61,10 @@ private slots:
     void hints();
     void hintsSwitch();
     void filterGroupLayout();
+    void markerAlwaysFits_data();
+    void markerAlwaysFits();
+    void selectionKeepsTheRecord_data();
+    void selectionKeepsTheRecord();
 };
 
 void TstRecordsView::markers_data() {
@@ -509,6 +514,102 @@ void TstRecordsView::filterGroupLayout() {
     QCOMPARE(f.tab.CombDate->toolTip(), QStringLiteral("Выбор даты фильтра"));
     QCOMPARE(f.tab.rgFiltPodv->toolTip(), QStringLiteral("Выборка записей по № подвески"));
     QCOMPARE(f.tab.CombPodvs->toolTip(), QStringLiteral("Выбор № подвески"));
+}
+
+void TstRecordsView::markerAlwaysFits_data() {
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<int>("setpoint");
+    QTest::newRow("2 decimals, marker on every value") << 2 << 0;
+    QTest::newRow("2 decimals, default setpoint") << 2 << 35;
+    QTest::newRow("1 decimal") << 1 << 0;
+    QTest::newRow("0 decimals") << 0 << 0;
+}
+
+// The over-limit marker is the alarm: every text of a level, " >" in bold included,
+// must fit its cell whatever the decimals and the values, and so must the logger's
+// own temperature. Columns only widen where the designed 38 pixels cannot hold it.
+void TstRecordsView::markerAlwaysFits() {
+    QFETCH(int, decimals);
+    QFETCH(int, setpoint);
+    ViewFixture f;
+    f.Podv(5, 6);
+    f.Add(kDay1, 5, 6, {12.24, 36.0, 99.99, -0.5, 127.99, -55.25}, -40.75);
+    f.Add(kDay1.addSecs(60), 5, 6, {8.0, 100.0, 35.01, 0.01, 9.5, 1.0}, 21.5);
+    f.Refresh();
+    f.options.SetDecimals(decimals);
+    f.options.SetSetpoint(setpoint);
+    f.Show();
+    if (decimals == 2 && setpoint == 0)
+        QCOMPARE(f.Text(0, RecordsModel::ColFirstLevel), QStringLiteral("12.24 >"));
+    RecordsGrid* grid = f.tab.dbg3;
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const QFontMetrics normal(grid->font()), heavy(bold);
+    for (int row = 0; row < f.tab.model->rowCount(); ++row) {
+        for (int column = RecordsModel::ColTDev; column < RecordsModel::ColFirstLevel + 6;
+             ++column) {
+            const QModelIndex i = f.tab.model->index(row, column);
+            const QString text = f.Text(row, column);
+            const bool isBold = i.data(RecordsModel::BoldRole).toBool();
+            // Bold text starts 2 pixels in; centred text needs its width and a pixel each side.
+            const int needed =
+                isBold ? 2 + heavy.horizontalAdvance(text) + 1 : normal.horizontalAdvance(text) + 2;
+            const int cell = f.CellRect(row, column).width();
+            QVERIFY2(cell >= needed, qPrintable(QStringLiteral("\"%1\" in column %2: %3 < %4")
+                                                    .arg(text)
+                                                    .arg(column)
+                                                    .arg(cell)
+                                                    .arg(needed)));
+            QVERIFY(grid->columnWidth(column) >= 38);
+            if (text.endsWith(QStringLiteral(" >")))
+                QVERIFY(isBold);
+        }
+    }
+    // Nothing ever gets narrower than designed, and the widths follow the texts back.
+    f.options.SetDecimals(1);
+    f.options.SetSetpoint(70);
+    for (int column = RecordsModel::ColFirstLevel; column < RecordsModel::ColFirstLevel + 4;
+         ++column)
+        QVERIFY(grid->columnWidth(column) >= 38);
+}
+
+void TstRecordsView::selectionKeepsTheRecord_data() {
+    QTest::addColumn<int>("selected");       // row selected before the change
+    QTest::addColumn<int>("trimTo");         // rows left by trimming the oldest, -1 none
+    QTest::addColumn<int>("older");          // older records added before the refresh
+    QTest::addColumn<int>("expectedMinute"); // minute of the record selected afterwards
+    // Rows 0 to 8 hold the minutes 0, 1, 2, 4, 5, 6, 7, 8 and 9.
+    QTest::newRow("older rows trimmed") << 6 << 7 << 0 << 7;
+    QTest::newRow("older rows added") << 3 << -1 << 4 << 4;
+    QTest::newRow("selected row trimmed: the next by time") << 2 << 6 << 0 << 4;
+    QTest::newRow("last row, trimmed and added") << 8 << 3 << 2 << 9;
+}
+
+// A refresh (an import, the trimming, the navigator) keeps the selected record by
+// its key (DateTime, RecN), not by its position; a record that is gone leaves the
+// selection on the row nearest to it in time.
+void TstRecordsView::selectionKeepsTheRecord() {
+    QFETCH(int, selected);
+    QFETCH(int, trimTo);
+    QFETCH(int, older);
+    QFETCH(int, expectedMinute);
+    ViewFixture f;
+    f.Podv(5, 1);
+    for (int m = 0; m < 10; ++m)
+        if (m != 3)
+            f.Add(kDay1.addSecs(60 * m), 5, 1, {20.0 + m});
+    f.Refresh();
+    f.tab.dbg3->setCurrentIndex(f.tab.model->index(selected, 0));
+    if (trimTo >= 0)
+        QVERIFY(f.store.TrimRecords(trimTo) >= 0);
+    for (int i = 0; i < older; ++i)
+        f.Add(kDay1.addSecs(-3600 * (i + 1)), 5, 1, {1.0});
+    f.tab.nbRefresh->click();
+    const QModelIndex current = f.tab.dbg3->currentIndex();
+    QVERIFY(current.isValid());
+    QCOMPARE(f.tab.model->RowAt(current.row()).Date(), kDay1.date());
+    QCOMPARE(f.tab.model->RowAt(current.row()).seconds,
+             kDay1.time().msecsSinceStartOfDay() / 1000 + 60 * expectedMinute);
 }
 
 QTEST_MAIN(TstRecordsView)
