@@ -739,6 +739,8 @@ private slots:
         w.close();
         f.w.reset();
         QVERIFY(!QFileInfo::exists(f.dataPath)); // neither the folder nor a database made
+    }
+
     // --- Hints ---
     void toolBarButtonsShowNoMenuHint() {
         // A tool-bar button shares its action with a menu item: hovering it must give
