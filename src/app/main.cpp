@@ -2,7 +2,7 @@
 #include "app/appsetup.h"
 #include "app/commandline.h"
 #include "app/dialogservice.h"
-#include "app/installsettings.h"
+#include "settings/installsettings.h"
 #include "app/signalbridge.h"
 #include "app/singleinstance.h"
 #include "app/textpane.h"

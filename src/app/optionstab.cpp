@@ -2,7 +2,7 @@
 
 #include "app/hinttext.h"
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "output/optionmodel.h"
 
 #include <QGridLayout>

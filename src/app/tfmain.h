@@ -4,7 +4,7 @@
 // import with its progress window, the hints and the service tab.
 #include "app/commandline.h"
 #include "app/dialogservice.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "app/tfprogress.h"
 #include "database/rof2store.h"
 #include "database/synctable.h"

@@ -1,6 +1,6 @@
-#include "appcoretests.h"
+#include "settingstests.h"
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "filesizelimit.h"
 
 #include <QDir>

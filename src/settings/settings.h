@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 
 #include <QList>
 #include <QRect>

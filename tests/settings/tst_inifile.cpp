@@ -1,7 +1,7 @@
-#include "appcoretests.h"
+#include "settingstests.h"
 
-#include "app/cp1251.h"
-#include "app/inifile.h"
+#include "settings/cp1251.h"
+#include "settings/inifile.h"
 #include "filesizelimit.h"
 
 #include <QDir>
