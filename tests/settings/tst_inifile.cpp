@@ -1,8 +1,8 @@
 #include "settingstests.h"
 
+#include "filesizelimit.h"
 #include "settings/cp1251.h"
 #include "settings/inifile.h"
-#include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
