@@ -86,7 +86,6 @@ private slots:
         CompareSpinBox(w.optionsTab->seDecimals, K::Decs);
         CompareSpinBox(w.optionsTab->seMaxRecords, K::MaxRecords);
         CompareSpinBox(w.TimeControls()->seDelay, K::TimeRdDelay);
-        QCOMPARE(w.recordsTab->MaxTCnt(), SettingDefault(K::MaxTCnt));
         QCOMPARE(w.HintHidePause(), SettingDefault(K::HintHidePause));
         QCOMPARE(HintHidePause(), SettingDefault(K::HintHidePause));
         QCOMPARE(w.options->Setpoint(), SettingDefault(K::tSetpoint));
@@ -99,6 +98,18 @@ private slots:
                  std::optional<uint32_t>(SettingDefault(K::TxTimeout)));
         QCOMPARE(f.backend.PipeTimeout(f.device, kPipeIn),
                  std::optional<uint32_t>(SettingDefault(K::RcTimeout)));
+    }
+
+    // With no records to show, the grid keeps the sensor columns of the settings (records
+    // shown widen it to the sensors they have).
+    void sensorColumnsStartAtTheTable() {
+        test::MainWindowFixture f(false);
+        int beforeStart = -1;
+        f.beforeCreate = [&](TFMain& w) { beforeStart = w.recordsTab->MaxTCnt(); };
+        TFMain& w = f.Start();
+        QVERIFY(f.started);
+        QCOMPARE(beforeStart, SettingDefault(K::MaxTCnt));
+        QCOMPARE(w.recordsTab->MaxTCnt(), SettingDefault(K::MaxTCnt));
     }
 
     // The time-outs of the file reach the link before it opens the logger.
