@@ -5,6 +5,7 @@
 // and FillDateList after every change of the records (import, clearing, start-up).
 #include "app/radiogroup.h"
 #include "database/recordsmodel.h"
+#include "settings/settingstable.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -110,7 +111,7 @@ private:
     // The store's connection while it is open; invalid once it is closed.
     QSqlDatabase Db() const;
     RecordFilter filter_;
-    int maxTCnt_ = 3;
+    int maxTCnt_ = SettingDefault(SettingKey::MaxTCnt);
 };
 
 } // namespace rof2

@@ -4,12 +4,12 @@
 // import with its progress window, the hints and the service tab.
 #include "app/commandline.h"
 #include "app/dialogservice.h"
-#include "app/settings.h"
 #include "app/tfprogress.h"
 #include "database/rof2store.h"
 #include "database/synctable.h"
 #include "device/usblink.h"
 #include "operations/clocksync.h"
+#include "settings/settings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -221,7 +221,7 @@ private:
     bool created_ = false;
     bool closed_ = false;
     bool hintsOn_ = true;
-    int hintHidePause_ = 6000;
+    int hintHidePause_ = SettingDefault(SettingKey::HintHidePause);
     int loadedState_ = Settings::kStateNormal;
     int busy_ = 0; // device operations running (connection handling, import)
     bool importing_ = false;

@@ -2,10 +2,7 @@
 
 // One executable runs the test classes of the program shell's core; each returns the
 // QTest::qExec result.
-int runIniFileTests(int argc, char** argv);
-int runSettingsTests(int argc, char** argv);
 int runCommandLineTests(int argc, char** argv);
-int runInstallSettingsTests(int argc, char** argv);
 int runSingleInstanceTests(int argc, char** argv);
 
 // The single-instance tests start this executable again as a second program:

@@ -11,10 +11,7 @@ int main(int argc, char** argv) {
         return runInstanceChild(argc, argv);
     }
     int failures = 0;
-    failures += runIniFileTests(argc, argv);
-    failures += runSettingsTests(argc, argv);
     failures += runCommandLineTests(argc, argv);
-    failures += runInstallSettingsTests(argc, argv);
     failures += runSingleInstanceTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }
