@@ -3,7 +3,7 @@
 #include "app/hinttext.h"
 
 #include "app/settings.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>

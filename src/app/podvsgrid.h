@@ -3,7 +3,7 @@
 // Tab and Enter moving from cell to cell, the cell clipboard actions, a guard
 // that saves (or drops) the row being edited before the cursor leaves it, and
 // the hints of the title cells, shown at once.
-#include "database/podvsmodel.h"
+#include "models/podvsmodel.h"
 
 #include <QPointer>
 #include <QStyledItemDelegate>

@@ -6,7 +6,7 @@
 #include "app/dbnavigator.h"
 #include "app/dialogservice.h"
 #include "app/podvsgrid.h"
-#include "database/podvsmodel.h"
+#include "models/podvsmodel.h"
 #include "database/registrymessages.h"
 
 #include <QGroupBox>

@@ -3,8 +3,8 @@
 #include "app/hinttext.h"
 
 #include "app/recordsdelegate.h"
-#include "database/recordsmodel.h"
-#include "database/recordsview.h"
+#include "models/recordsmodel.h"
+#include "models/recordsview.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

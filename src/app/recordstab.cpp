@@ -3,7 +3,7 @@
 #include "app/hinttext.h"
 
 #include "app/recordsgrid.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -4,7 +4,7 @@
 // calls tsRecordsShow, ShowRecordCount (through RecordCount), SetSensorColumns
 // and FillDateList after every change of the records (import, clearing, start-up).
 #include "app/radiogroup.h"
-#include "database/recordsmodel.h"
+#include "models/recordsmodel.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "app/recordstab.h"
 #include "database/storedtime.h"
 #include "database/synctable.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QApplication>
 #include <QHeaderView>

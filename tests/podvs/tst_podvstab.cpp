@@ -4,7 +4,7 @@
 #include "app/podvstab.h"
 #include "app/recordsgrid.h"
 #include "app/recordstab.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "database/podvsmodel.h"
+#include "models/podvsmodel.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -5,7 +5,7 @@
 // going back to the store. Scrolling, filters, the setpoint, the decimals and the
 // colours never re-read or recompute the whole table: the texts of a cell are
 // written only when the grid asks for that cell.
-#include "database/recordsview.h"
+#include "models/recordsview.h"
 #include "device/recordblock.h"
 
 #include <QDate>

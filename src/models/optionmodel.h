@@ -3,7 +3,7 @@
 // the colour range table, the decimals with the two temperature formats, and the
 // permitted temperature (setpoint). One object for the whole run; the options tab
 // edits it and the records grid repaints on its signals.
-#include "database/recordsview.h"
+#include "models/recordsview.h"
 
 #include <QColor>
 #include <QObject>

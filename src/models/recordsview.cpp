@@ -1,4 +1,4 @@
-#include "database/recordsview.h"
+#include "models/recordsview.h"
 
 #include <array>
 

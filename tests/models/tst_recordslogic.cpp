@@ -1,8 +1,8 @@
 // The rules of the records view without widgets: display texts and markers,
 // colour ranges, hints, the row test of the two filters and the date list.
-#include "database/recordset.h"
-#include "database/recordsmodel.h"
-#include "database/recordsview.h"
+#include "models/recordset.h"
+#include "models/recordsmodel.h"
+#include "models/recordsview.h"
 
 #include <QtTest>
 

@@ -5,7 +5,7 @@
 #include "app/recordstab.h"
 #include "database/rof2store.h"
 #include "device/qdevicetime.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

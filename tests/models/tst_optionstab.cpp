@@ -3,7 +3,7 @@
 // headers' typing limit, the colour table's editing and reset, and the hints.
 #include "app/optionstab.h"
 #include "app/settings.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 // range is worked out when the grid asks for a cell, so a change of the setpoint,
 // the decimals or the colours costs one repaint of the visible cells, and a filter
 // change one pass over the cached rows.
-#include "database/recordset.h"
+#include "models/recordset.h"
 
 #include <QAbstractTableModel>
 

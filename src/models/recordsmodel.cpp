@@ -1,4 +1,4 @@
-#include "database/recordsmodel.h"
+#include "models/recordsmodel.h"
 
 #include <algorithm>
 

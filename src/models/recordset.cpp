@@ -1,4 +1,4 @@
-#include "database/recordset.h"
+#include "models/recordset.h"
 
 #include "database/schema.h"
 
