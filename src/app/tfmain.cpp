@@ -23,7 +23,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProxyStyle>
-#include <QSqlQueryModel>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QToolTip>

@@ -29,7 +29,6 @@ public:
     QColor Colour(int row) const;             // Colour of row k
     void SetColour(int row, const QColor& c); // emits coloursChanged when it differs
     void ResetColours();                      // all seven back to the defaults
-    static int RowOfTemperature(double t) { return ColourRow(t); }
     // The stored form R + 256·G + 65536·B, and back (the top byte is ignored).
     static int ToStored(const QColor& c);
     static QColor FromStored(int value);

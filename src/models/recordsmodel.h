@@ -41,9 +41,9 @@ public:
     // Replaces the rows and suspensions (after a read of the store) and filters again.
     void SetData(RecordSet rows, SuspensionIndex podvs);
     const RecordSet& Records() const { return rows_; }
-    RecordSet& MutableRecords() { return rows_; }
     const SuspensionIndex& Suspensions() const { return podvs_; }
-    SuspensionIndex& MutableSuspensions() { return podvs_; }
+    // The suspensions again (their counts and comments); the rows stay as they are.
+    void SetSuspensions(SuspensionIndex podvs) { podvs_ = std::move(podvs); }
 
     // Tests the rows again against the filter; `today` is the day at this moment.
     void ApplyFilter(const RecordFilter& f, const QDate& today);
