@@ -106,7 +106,7 @@ int Run(int rows) {
     RecordsTab tab(options);
     bool exc = false;
     tab.ExcColsDis = [&exc] { return exc; };
-    tab.SetDatabase(db);
+    tab.SetStore(&store);
     tab.resize(1000, 600);
     tab.show();
     QApplication::processEvents();

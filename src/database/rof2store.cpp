@@ -50,14 +50,6 @@ WriteResult ResultOf(const QSqlQuery& q) {
     return r;
 }
 
-SuspensionRow RowOf(const QSqlQuery& q) {
-    SuspensionRow row;
-    row.nomer = q.value(0).toInt();
-    row.sensCnt = q.value(1).toInt();
-    row.comment = q.value(2).isNull() ? QString() : q.value(2).toString();
-    return row;
-}
-
 } // namespace
 
 struct Rof2Store::Statements {
@@ -434,12 +426,11 @@ bool Rof2Store::OpenConnection() {
 
 bool Rof2Store::PrepareStatements() {
     st_ = std::make_unique<Statements>(Database());
-    QString cols = QStringLiteral("DateTime, RecN, PodvN, SensCnt, TDev");
-    QString marks = QStringLiteral("?, ?, ?, ?, ?");
-    for (int i = 1; i <= kMaxLevels; ++i) {
-        cols += QStringLiteral(", ") + LevelFieldName(i);
-        marks += QStringLiteral(", ?");
-    }
+    const QStringList columns = RecordColumns();
+    const QString cols = columns.join(QStringLiteral(", "));
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
     struct {
         QSqlQuery& q;
         QString sql;
@@ -448,10 +439,10 @@ bool Rof2Store::PrepareStatements() {
         // is skipped, any other refusal (a broken rule) still fails.
         {st_->insertRecord,
          QStringLiteral("INSERT INTO ROF2 (%1) VALUES (%2) ON CONFLICT DO NOTHING")
-             .arg(cols, marks)},
+             .arg(cols, marks.join(QStringLiteral(", ")))},
         {st_->hasRecord, QStringLiteral("SELECT 1 FROM ROF2 WHERE DateTime = ? AND RecN = ?")},
         {st_->findSuspension,
-         QStringLiteral("SELECT Nomer, SensCnt, Comment FROM Podvs WHERE Nomer = ?")},
+         QStringLiteral("SELECT %1 FROM Podvs WHERE Nomer = ?").arg(kSuspensionColumns)},
         {st_->insertSuspension,
          QStringLiteral("INSERT INTO Podvs (Nomer, SensCnt, Comment) VALUES (?, ?, ?)")},
         {st_->updateSuspension,
@@ -527,10 +518,6 @@ Rof2Store::InsertResult Rof2Store::InsertRecord(const RecordBlock& r, WriteResul
     const int affected = q.numRowsAffected();
     q.finish();
     return affected == 1 ? InsertResult::Inserted : InsertResult::Duplicate;
-}
-
-bool Rof2Store::HasRecord(const DeviceDateTime& dateTime, qint64 recN) {
-    return HasRecord(RecordKey{ToStoredDateTime(dateTime), recN});
 }
 
 bool Rof2Store::HasRecord(const RecordKey& key) {
@@ -617,20 +604,9 @@ std::optional<SuspensionRow> Rof2Store::FindSuspension(int nomer) {
     q.bindValue(0, nomer);
     std::optional<SuspensionRow> row;
     if (q.exec() && q.next())
-        row = RowOf(q);
+        row = SuspensionOf(q);
     q.finish();
     return row;
-}
-
-std::vector<SuspensionRow> Rof2Store::Suspensions() {
-    std::vector<SuspensionRow> rows;
-    QSqlQuery q(Database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT Nomer, SensCnt, Comment FROM Podvs ORDER BY Nomer")))
-        return rows;
-    while (q.next())
-        rows.push_back(RowOf(q));
-    return rows;
 }
 
 WriteResult Rof2Store::InsertSuspension(const SuspensionRow& row) {

@@ -1,8 +1,5 @@
 #include "models/podvsmodel.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 namespace rof2 {
 
 namespace {
@@ -35,20 +32,9 @@ bool PodvsModel::Read(std::vector<SuspensionRow>& out) {
         lastError_ = QStringLiteral("База данных не открыта.");
         return false;
     }
-    // Read here rather than through Suspensions(), which cannot tell a failed
-    // read from an empty table.
-    QSqlQuery q(store_.Database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT Nomer, SensCnt, Comment FROM Podvs ORDER BY Nomer"))) {
-        lastError_ = q.lastError().text();
+    if (!store_.ReadSuspensions(out)) {
+        lastError_ = store_.ErrorText();
         return false;
-    }
-    while (q.next()) {
-        SuspensionRow r;
-        r.nomer = q.value(0).toInt();
-        r.sensCnt = q.value(1).toInt();
-        r.comment = q.value(2).isNull() ? QString() : q.value(2).toString();
-        out.push_back(r);
     }
     return true;
 }

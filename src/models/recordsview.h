@@ -4,19 +4,12 @@
 // markers, the colour range of a temperature, and the hover hints. Plain
 // functions: the decimals, the setpoint and the decimal separator come in as
 // parameters, so the grid, the export and the tests share one set of rules.
+#include "database/recordrow.h"
+
 #include <QDate>
 #include <QString>
 
-#include <cmath>
-#include <limits>
-
 namespace rof2 {
-
-// An empty (null) temperature.
-inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
-inline bool HasValue(double t) {
-    return !std::isnan(t);
-}
 
 // What the view needs to know to write a temperature.
 struct ViewFormat {

@@ -654,7 +654,7 @@ private slots:
         OptionModel options;
         QAction print(QStringLiteral("Печать"));
         RecordsTab tab(options);
-        tab.SetDatabase(store.Database());
+        tab.SetStore(&store);
         tab.actPrint = &print;
         QList<bool> graph;
         tab.ShowGraphTab = [&graph](bool on) { graph << on; };

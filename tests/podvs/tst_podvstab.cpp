@@ -47,7 +47,7 @@ struct PodvsFixture {
         auto* lay = new QVBoxLayout(&window);
         pages = new QTabWidget(&window);
         records = new RecordsTab(options);
-        records->SetDatabase(store.Database());
+        records->SetStore(&store);
         podvs = new PodvsTab(store, dialogs);
         pages->addTab(records, "&Записи");
         pages->addTab(podvs, "Подвески");
