@@ -21,11 +21,6 @@ QString RecordsModel::Title(int column) {
     }
 }
 
-int RecordsModel::Width(int column) {
-    static constexpr int kWidths[] = {95, 46, 53, 38};
-    return column < ColFirstLevel ? kWidths[column] : 38;
-}
-
 void RecordsModel::SetData(RecordSet rows, SuspensionIndex podvs) {
     beginResetModel();
     rows_ = std::move(rows);

@@ -34,9 +34,8 @@ public:
 
     explicit RecordsModel(QObject* parent = nullptr);
 
-    // Titles, widths and the title row's texts.
+    // The title row's texts. How wide a column is drawn is the grid's business.
     static QString Title(int column);
-    static int Width(int column); // 38 for the levels
 
     // Replaces the rows and suspensions (after a read of the store) and filters again.
     void SetData(RecordSet rows, SuspensionIndex podvs);
