@@ -23,10 +23,6 @@ QString TemperatureFormat(int decimals) {
     return QStringLiteral("%.") + QString::number(decimals) + QLatin1Char('f');
 }
 
-QString TemperatureText(double t, int decimals, const QString& decimalPoint) {
-    return Fixed(t, decimals, decimalPoint);
-}
-
 QString SensCntText(int sensCnt, int registered) {
     QString s = QString::number(sensCnt);
     if (sensCnt < registered)

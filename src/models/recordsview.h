@@ -20,8 +20,6 @@ struct ViewFormat {
 
 // "%." + decimals + "f", the printf-style format of every temperature text.
 QString TemperatureFormat(int decimals);
-// A temperature written with that format and the locale's separator.
-QString TemperatureText(double t, int decimals, const QString& decimalPoint);
 
 // SensCntS: the count, and " !" when the suspension is registered with more sensors.
 QString SensCntText(int sensCnt, int registered);
