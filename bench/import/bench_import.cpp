@@ -116,13 +116,12 @@ double Baseline(Rof2Store& s, const std::vector<RecordBlock>& rows) {
     t.start();
     db.transaction();
     QSqlQuery q(db);
-    QString cols = QStringLiteral("DateTime, RecN, PodvN, SensCnt, TDev");
-    QString marks = QStringLiteral("?, ?, ?, ?, ?");
-    for (int i = 1; i <= kMaxLevels; ++i) {
-        cols += ", " + LevelFieldName(i);
-        marks += QStringLiteral(", ?");
-    }
-    q.prepare(QStringLiteral("INSERT INTO ROF2 (%1) VALUES (%2)").arg(cols, marks));
+    const QStringList columns = RecordColumns();
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    q.prepare(QStringLiteral("INSERT INTO ROF2 (%1) VALUES (%2)")
+                  .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     for (const RecordBlock& r : rows) {
         q.bindValue(0, ToStoredDateTime(r.dateTime));
         q.bindValue(1, static_cast<qint64>(r.recN));

@@ -6,11 +6,11 @@
 //   bench-recordsview [--rows N]
 #include "app/recordsgrid.h"
 #include "app/recordstab.h"
-#include "database/recordsmodel.h"
+#include "models/recordsmodel.h"
 #include "database/rof2store.h"
 #include "database/storedtime.h"
 #include "device/qdevicetime.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -106,7 +106,7 @@ int Run(int rows) {
     RecordsTab tab(options);
     bool exc = false;
     tab.ExcColsDis = [&exc] { return exc; };
-    tab.SetDatabase(db);
+    tab.SetStore(&store);
     tab.resize(1000, 600);
     tab.show();
     QApplication::processEvents();

@@ -1,6 +1,6 @@
 #include "app/colortable.h"
 
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QColorDialog>
 #include <QContextMenuEvent>

@@ -2,7 +2,7 @@
 
 #include "app/hinttext.h"
 
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 #include "settings/settings.h"
 
 #include <QGridLayout>

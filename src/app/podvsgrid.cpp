@@ -19,8 +19,8 @@ QWidget* PodvsDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
                                      const QModelIndex& index) const {
     auto* e = new QLineEdit(parent);
     e->setFrame(false);
-    if (index.column() == PodvsModel::ColComment) {
-        e->setMaxLength(PodvsModel::kCommentMax);
+    if (index.column() == SuspensionModel::ColComment) {
+        e->setMaxLength(SuspensionModel::kCommentMax);
     } else {
         // Whole numbers only; out-of-range values are left to the table, which
         // names the rule they break.
@@ -75,7 +75,7 @@ QString PodvsGrid::TitleHint(int gridColumn) {
     }
 }
 
-PodvsGrid::PodvsGrid(PodvsModel* model, QWidget* parent)
+PodvsGrid::PodvsGrid(SuspensionModel* model, QWidget* parent)
     : QTableView(parent), model_(model), delegate_(new PodvsDelegate(this)) {
     setObjectName(QStringLiteral("dbgPodvs"));
     setModel(model_);
@@ -131,8 +131,8 @@ void PodvsGrid::SizeColumns() {
     const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 4;
     const QFontMetrics fm(h->font());
     const int widths[] = {kNomerWidth, kSensCntWidth};
-    for (int c : {int(PodvsModel::ColNomer), int(PodvsModel::ColSensCnt)}) {
-        const int needed = fm.horizontalAdvance(PodvsModel::Title(c)) + margins;
+    for (int c : {int(SuspensionModel::ColNomer), int(SuspensionModel::ColSensCnt)}) {
+        const int needed = fm.horizontalAdvance(SuspensionModel::Title(c)) + margins;
         h->resizeSection(c, std::max(widths[c], needed));
     }
 }
@@ -245,7 +245,7 @@ bool PodvsGrid::GoToRow(int row) {
 
 QModelIndex PodvsGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     const QModelIndex cur = currentIndex();
-    const int lastColumn = PodvsModel::kColumnCount - 1;
+    const int lastColumn = SuspensionModel::kColumnCount - 1;
     QModelIndex next;
     // Tab runs along the row and on to the next one; it does not wrap to the top.
     if (cur.isValid() && action == MoveNext && cur.column() == lastColumn) {

@@ -3,7 +3,7 @@
 // Tab and Enter moving from cell to cell, the cell clipboard actions, a guard
 // that saves (or drops) the row being edited before the cursor leaves it, and
 // the hints of the title cells, shown at once.
-#include "database/podvsmodel.h"
+#include "models/suspensionmodel.h"
 
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -45,8 +45,8 @@ public:
     // The hint over the title cell of a grid column (0 is the indicator; -1 outside).
     static QString TitleHint(int gridColumn);
 
-    PodvsGrid(PodvsModel* model, QWidget* parent = nullptr);
-    PodvsModel* Model() const { return model_; }
+    PodvsGrid(SuspensionModel* model, QWidget* parent = nullptr);
+    SuspensionModel* Model() const { return model_; }
 
     // Asked before the cursor leaves the current row; false keeps it there.
     std::function<bool()> LeaveRow;
@@ -89,7 +89,7 @@ private:
     void CopySelection();
     void ClearCell(const QModelIndex& index);
 
-    PodvsModel* model_;
+    SuspensionModel* model_;
     PodvsDelegate* delegate_;
     QPoint lastCell_{-1, -1};
 };

@@ -23,7 +23,7 @@ const std::array<QString, DbNavigator::kButtonCount>& PodvsTab::NavigatorHints()
 }
 
 PodvsTab::PodvsTab(Rof2Store& store, DialogService& dialogs, QWidget* parent)
-    : QWidget(parent), store_(store), dialogs_(dialogs), model_(new PodvsModel(store, this)) {
+    : QWidget(parent), store_(store), dialogs_(dialogs), model_(new SuspensionModel(store, this)) {
     setObjectName(QStringLiteral("tsPodvs"));
     auto* lay = new QVBoxLayout(this);
     // The grid ends 4 pixels inside the page on the right; the same on the left
@@ -61,12 +61,12 @@ PodvsTab::PodvsTab(Rof2Store& store, DialogService& dialogs, QWidget* parent)
     connect(dbgPodvs, &PodvsGrid::cancelRequested, this, &PodvsTab::CancelRow);
     connect(dbgPodvs, &PodvsGrid::focusLeft, this, [this] {
         // A new row left untouched is dropped when the grid loses the keyboard.
-        if (model_->GetState() == PodvsModel::State::Insert && !model_->Modified() &&
+        if (model_->GetState() == SuspensionModel::State::Insert && !model_->Modified() &&
             !model_->Cancel())
             dialogs_.Beep();
     });
     connect(DBNPodvs, &DbNavigator::clicked, this, &PodvsTab::NavigatorClicked);
-    connect(model_, &PodvsModel::stateChanged, this, &PodvsTab::UpdateNavigator);
+    connect(model_, &SuspensionModel::stateChanged, this, &PodvsTab::UpdateNavigator);
     connect(model_, &QAbstractItemModel::modelReset, this, &PodvsTab::UpdateNavigator);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &PodvsTab::UpdateNavigator);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &PodvsTab::UpdateNavigator);
@@ -168,7 +168,7 @@ bool PodvsTab::LeaveRow() {
 void PodvsTab::InsertRow(bool append) {
     dbgPodvs->SubmitEditor();
     // Down on an untouched new row at the end: it is already there.
-    if (append && model_->GetState() == PodvsModel::State::Insert && !model_->Modified() &&
+    if (append && model_->GetState() == SuspensionModel::State::Insert && !model_->Modified() &&
         CurrentRow() == model_->PendingRow())
         return;
     if (!LeaveRow())
@@ -184,7 +184,7 @@ void PodvsTab::DeleteRow() {
     const int row = CurrentRow();
     if (row < 0 || row >= model_->RowCount())
         return;
-    if (model_->GetState() == PodvsModel::State::Insert && row == model_->PendingRow()) {
+    if (model_->GetState() == SuspensionModel::State::Insert && row == model_->PendingRow()) {
         CancelRow(); // nothing stored yet: the new row just goes
         return;
     }

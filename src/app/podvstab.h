@@ -6,8 +6,8 @@
 #include "app/dbnavigator.h"
 #include "app/dialogservice.h"
 #include "app/podvsgrid.h"
-#include "database/podvsmodel.h"
 #include "database/registrymessages.h"
+#include "models/suspensionmodel.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -34,7 +34,7 @@ public:
     PodvsGrid* dbgPodvs;
     QGroupBox* gr1; // the bottom group holding the navigator
     DbNavigator* DBNPodvs;
-    PodvsModel& Model() { return *model_; }
+    SuspensionModel& Model() { return *model_; }
 
     // The suspension lists of the other tabs, given the registered numbers in key
     // order; each shows them as plain decimal text ("7", not "007") with the first
@@ -83,7 +83,7 @@ private:
 
     Rof2Store& store_;
     DialogService& dialogs_;
-    PodvsModel* model_;
+    SuspensionModel* model_;
     bool shown_ = false; // the grid is "attached": the tab is the page on screen
 };
 

@@ -3,8 +3,8 @@
 #include "app/hinttext.h"
 
 #include "app/recordsdelegate.h"
-#include "database/recordsmodel.h"
-#include "database/recordsview.h"
+#include "models/recordsmodel.h"
+#include "models/recordsview.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -17,6 +17,13 @@
 
 namespace rof2 {
 namespace {
+
+// The width a column starts with: the four leading columns fit their titles, the
+// levels are 38 pixels.
+int StartWidth(int column) {
+    static constexpr int kWidths[] = {95, 46, 53, 38};
+    return column < RecordsModel::ColFirstLevel ? kWidths[column] : 38;
+}
 
 // The row indicator: a narrow column on the left with a mark at the current row.
 class IndicatorHeader : public QHeaderView {
@@ -88,7 +95,7 @@ RecordsGrid::RecordsGrid(RecordsModel* model, const OptionModel& options, QWidge
     verticalHeader()->setFixedWidth(12);
     verticalHeader()->viewport()->setMouseTracking(true);
     for (int c = 0; c < RecordsModel::kColumnCount; ++c)
-        setColumnWidth(c, RecordsModel::Width(c));
+        setColumnWidth(c, StartWidth(c));
 
     // The frozen columns: an overlay on the same model and selection.
     frozen_->setObjectName(QStringLiteral("dbg3Frozen"));
@@ -99,7 +106,7 @@ RecordsGrid::RecordsGrid(RecordsModel* model, const OptionModel& options, QWidge
     frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen_->setFrameShape(QFrame::NoFrame);
     for (int c = 0; c < RecordsModel::kColumnCount; ++c) {
-        frozen_->setColumnWidth(c, RecordsModel::Width(c));
+        frozen_->setColumnWidth(c, StartWidth(c));
         frozen_->setColumnHidden(c, c >= RecordsModel::kFrozenColumns);
     }
     viewport()->stackUnder(frozen_);
@@ -121,7 +128,7 @@ RecordsGrid::RecordsGrid(RecordsModel* model, const OptionModel& options, QWidge
     // New rows, other decimals or another setpoint may bring longer texts.
     fitted_.resize(RecordsModel::kColumnCount);
     for (int c = 0; c < RecordsModel::kColumnCount; ++c)
-        fitted_[static_cast<size_t>(c)] = RecordsModel::Width(c);
+        fitted_[static_cast<size_t>(c)] = StartWidth(c);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] { FitColumns(); });
     FitColumns();
@@ -185,7 +192,7 @@ void RecordsGrid::FitColumns() {
     }
     for (int c = 0; c < RecordsModel::kColumnCount; ++c) {
         const auto i = static_cast<size_t>(c);
-        int w = std::max(RecordsModel::Width(c),
+        int w = std::max(StartWidth(c),
                          titleMetrics.horizontalAdvance(RecordsModel::Title(c)) + titleMargin);
         switch (c) {
         case RecordsModel::ColDateTime:

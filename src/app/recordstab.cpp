@@ -3,7 +3,8 @@
 #include "app/hinttext.h"
 
 #include "app/recordsgrid.h"
-#include "output/optionmodel.h"
+#include "database/rof2store.h"
+#include "models/optionmodel.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -176,9 +177,9 @@ void RecordsTab::tsRecordsShow() {
     WaitCursor wait;
     RecordSet rows;
     SuspensionIndex podvs;
-    if (const QSqlDatabase db = Db(); db.isOpen()) {
-        rows.Load(db);
-        podvs.Load(db);
+    if (Rof2Store* store = OpenStore()) {
+        rows.Load(*store);
+        podvs.Load(*store);
     }
     const std::optional<RecordsModel::Key> selected = CurrentKey();
     model->SetData(std::move(rows), std::move(podvs));
@@ -230,17 +231,15 @@ void RecordsTab::ApplyFilterAndColumns() {
     UpdatePrintEnabled();
 }
 
-QSqlDatabase RecordsTab::Db() const {
-    if (connectionName_.isEmpty() || !QSqlDatabase::contains(connectionName_))
-        return {};
-    return QSqlDatabase::database(connectionName_, false);
+Rof2Store* RecordsTab::OpenStore() const {
+    return store_ && store_->IsOpen() ? store_ : nullptr;
 }
 
 void RecordsTab::ReloadSuspensions() {
     SuspensionIndex podvs;
-    if (const QSqlDatabase db = Db(); db.isOpen())
-        podvs.Load(db);
-    model->MutableSuspensions() = std::move(podvs);
+    if (Rof2Store* store = OpenStore())
+        podvs.Load(*store);
+    model->SetSuspensions(std::move(podvs));
     RefreshView();
 }
 
@@ -265,7 +264,8 @@ void RecordsTab::FillDateList() {
     // Filling the list is no choice of the user: no refresh follows.
     const QSignalBlocker block(CombDate);
     CombDate->clear();
-    const QStringList dates = Db().isOpen() ? StoredDateList(Db()) : model->Records().DateList();
+    Rof2Store* store = OpenStore();
+    const QStringList dates = store ? StoredDateList(*store) : model->Records().DateList();
     CombDate->addItems(dates);
     CombDate->setCurrentIndex(static_cast<int>(dates.size()) - 1);
     filter_.dateText = CombDate->currentText();

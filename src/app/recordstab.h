@@ -4,14 +4,13 @@
 // calls tsRecordsShow, ShowRecordCount (through RecordCount), SetSensorColumns
 // and FillDateList after every change of the records (import, clearing, start-up).
 #include "app/radiogroup.h"
-#include "database/recordsmodel.h"
+#include "models/recordsmodel.h"
 #include "settings/settingstable.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
 #include <QGroupBox>
-#include <QSqlDatabase>
 #include <QToolButton>
 #include <QWidget>
 
@@ -23,6 +22,7 @@ namespace rof2 {
 
 class OptionModel;
 class RecordsGrid;
+class Rof2Store;
 
 class RecordsTab : public QWidget {
     Q_OBJECT
@@ -30,9 +30,8 @@ public:
     RecordsTab(OptionModel& options, QWidget* parent = nullptr);
 
     // --- What the main window gives the tab ---
-    // The tab reads through the store's connection by name and keeps no handle of
-    // its own, so closing the store really closes the file.
-    void SetDatabase(const QSqlDatabase& db) { connectionName_ = db.connectionName(); }
+    // The tab reads through the store's readers while the store is open.
+    void SetStore(Rof2Store* store) { store_ = store; }
     QAction* actPrint = nullptr;            // enabled while a daily report can be printed
     std::function<void(bool)> ShowGraphTab; // tsGraph visible or not
     std::function<void()> ShowRecordCount;  // the status panel and the export actions
@@ -107,9 +106,9 @@ private:
     void SyncPodvsList(const std::vector<int>& numbers);
 
     OptionModel& options_;
-    QString connectionName_;
-    // The store's connection while it is open; invalid once it is closed.
-    QSqlDatabase Db() const;
+    Rof2Store* store_ = nullptr;
+    // The store while it is open; null once it is closed.
+    Rof2Store* OpenStore() const;
     RecordFilter filter_;
     int maxTCnt_ = SettingDefault(SettingKey::MaxTCnt);
 };

@@ -13,7 +13,7 @@
 #include "app/textpane.h"
 #include "app/tfprogress.h"
 #include "operations/statustext.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,7 +23,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProxyStyle>
-#include <QSqlQueryModel>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QToolTip>

@@ -28,8 +28,6 @@
 #include <functional>
 #include <memory>
 
-class QSqlQueryModel;
-
 namespace rof2 {
 
 namespace sim {
@@ -215,7 +213,6 @@ private:
     std::unique_ptr<ClockSync> clock_;
     TimeTab* timeTab_ = nullptr;
     std::unique_ptr<Settings> settings_;
-    QSqlQueryModel* recordsModel_ = nullptr;
     QPointer<TFProgress> progress_;
     bool serviceMode_ = false;
     bool created_ = false;

@@ -9,6 +9,7 @@
 #include "app/tfmain.h"
 #include "app/tfprogress.h"
 #include "database/recordimport.h"
+#include "models/batterygauge.h"
 #include "operations/connectplan.h"
 #include "operations/parampoll.h"
 #include "operations/statustext.h"
@@ -137,7 +138,7 @@ void TFMain::ShowBatteryUnknown() {
 
 void TFMain::actTUCReadExecute() {
     ShowOperationStart(actTUCRead);
-    const ParamPollResult r = PollParams(link_, RE3(), pnlAccum->width());
+    const ParamPollResult r = PollParams(link_, RE3());
     if (r.code == kRcOk) {
         const BatteryState& b = *r.battery;
         ChargePercent = b.chargePercent;
@@ -149,7 +150,7 @@ void TFMain::actTUCReadExecute() {
             pbAccum->SetProgress(pbAccum->MinValue());
         }
         // A negative width (under empty) is drawn as an empty bar.
-        LayoutBattery(b.barWidth);
+        LayoutBattery(ChargeBarWidth(b.level, pnlAccum->width()));
         SetHint(pbAccum, b.hint);
         pbCharge->SetProgress(pbCharge->MaxValue());
         pbCharge->show();

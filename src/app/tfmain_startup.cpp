@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSqlQueryModel>
 #include <QTimer>
 
 namespace rof2 {
@@ -48,7 +47,7 @@ bool TFMain::FormCreate() {
         store_.Close();
         return false;
     }
-    recordsTab->SetDatabase(store_.Database());
+    recordsTab->SetStore(&store_);
     if (store_.Created()) {
         // A new, empty database where one was expected is worth noticing (a wrong folder).
         const QString line = QStringLiteral("Создана новая база данных: %1")
@@ -187,8 +186,6 @@ void TFMain::FormClose() {
         MenuItemHint->DoActivateHint(nullptr);
     // Each step runs whatever happened to the one before: the settings and the
     // USB session must not be left behind by a failed table close.
-    if (recordsModel_)
-        recordsModel_->clear();
     store_.Close();
     SaveSettings();
     link_.UsbClose();

@@ -8,9 +8,11 @@
 // Commits are durable (WAL with synchronous=FULL): once Commit() returns, the
 // rows survive a power cut, which is what allows the logger's memory to be
 // cleared after an import.
+#include "database/recordrow.h"
 #include "database/storeviolation.h"
 #include "device/recordblock.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -18,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QSqlQuery;
 
 namespace rof2 {
 
@@ -94,7 +98,9 @@ public:
     QString FilePath() const { return filePath_; }
     int SchemaVersion() const;
 
-    // The connection, for the views of later windows (records model, Sync).
+    // The connection, for the store's own tables (SyncTable) and for tests that
+    // break the file on purpose. Code above the store reads through the readers
+    // below and never runs SQL of its own.
     QSqlDatabase Database() const;
 
     // --- Transactions (not nested) ---
@@ -108,7 +114,6 @@ public:
     // Stores one decoded record unless its key (DateTime, RecN) is already there;
     // the stored row is then left as it is. `error` gets the reason of a failure.
     InsertResult InsertRecord(const RecordBlock& r, WriteResult* error = nullptr);
-    bool HasRecord(const DeviceDateTime& dateTime, qint64 recN);
     bool HasRecord(const RecordKey& key);
     qint64 RecordCount(); // -1 on failure
     // The first `count` keys in the table's order (oldest first).
@@ -121,10 +126,18 @@ public:
                        const std::function<void(qint64 remaining)>& beforeDelete = {});
     // Empties the records table; Podvs and Sync are not touched.
     bool EmptyRecords();
+    // Every record in the table's order (DateTime, RecN). False with ErrorText() when the
+    // table could not be read; `out` is then empty.
+    bool ReadRecords(std::vector<RecordRow>& out);
+    // The distinct days of the records, ascending; false with ErrorText() on failure.
+    bool ReadRecordDates(std::vector<QDate>& out);
 
     // --- Suspensions (Podvs) ---
     std::optional<SuspensionRow> FindSuspension(int nomer);
-    std::vector<SuspensionRow> Suspensions(); // in Nomer order
+    // Every suspension in Nomer order. False with ErrorText() when the table could not
+    // be read (which an empty table is not); `out` is then empty.
+    bool ReadSuspensions(std::vector<SuspensionRow>& out);
+    std::vector<SuspensionRow> Suspensions(); // the same, empty on failure
     WriteResult InsertSuspension(const SuspensionRow& row);
     // Changes the row whose key is `nomer` (the new row may carry another Nomer).
     WriteResult UpdateSuspension(int nomer, const SuspensionRow& row);
@@ -135,6 +148,7 @@ private:
     bool Fail(StoreOpenError e, const QString& text);
     bool OpenConnection();
     bool PrepareStatements();
+    static SuspensionRow SuspensionOf(const QSqlQuery& q);
 
     QString connectionName_;
     QString filePath_;

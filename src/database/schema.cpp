@@ -44,12 +44,8 @@ struct TableShape {
 };
 
 QList<TableShape> ExpectedTables() {
-    QStringList rof2 = {QStringLiteral("DateTime"), QStringLiteral("RecN"), QStringLiteral("PodvN"),
-                        QStringLiteral("SensCnt"), QStringLiteral("TDev")};
-    for (int i = 1; i <= kMaxLevels; ++i)
-        rof2 << LevelFieldName(i);
     return {
-        {"ROF2", rof2},
+        {"ROF2", RecordColumns()},
         {"Podvs", {QStringLiteral("Nomer"), QStringLiteral("SensCnt"), QStringLiteral("Comment")}},
         {"Sync", {QStringLiteral("SerN"), QStringLiteral("TimeSync"), QStringLiteral("TimeCorr")}},
     };
@@ -113,6 +109,15 @@ QString KindName(const QString& type) {
 
 QString LevelFieldName(int level) {
     return QString::asprintf("T%.2d", level);
+}
+
+QStringList RecordColumns() {
+    QStringList columns = {QStringLiteral("DateTime"), QStringLiteral("RecN"),
+                           QStringLiteral("PodvN"), QStringLiteral("SensCnt"),
+                           QStringLiteral("TDev")};
+    for (int i = 1; i <= kMaxLevels; ++i)
+        columns << LevelFieldName(i);
+    return columns;
 }
 
 QStringList SchemaStatements() {

@@ -17,6 +17,13 @@ inline constexpr int kApplicationId = 0x524F4632;
 // Names of the level fields: "T01" ... "T24".
 QString LevelFieldName(int level);
 
+// The columns of the records table in the table's order: DateTime, RecN, PodvN,
+// SensCnt, TDev, T01 ... T24. The one list that the schema, the insert and the reader use.
+QStringList RecordColumns();
+
+// The columns of the suspensions table as every reader of it selects them.
+inline const QString kSuspensionColumns = QStringLiteral("Nomer, SensCnt, Comment");
+
 // The statements that create the tables and indexes of kSchemaVersion.
 QStringList SchemaStatements();
 

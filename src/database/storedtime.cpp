@@ -1,22 +1,20 @@
 #include "database/storedtime.h"
 
-#include <QRegularExpression>
-
 namespace rof2 {
 namespace {
 
 const QString kFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
 
-bool ParseFields(const QString& text, DeviceDateTime& t) {
-    static const QRegularExpression re(
-        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})\\.(\\d{3})$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
-        return false;
-    t = DeviceDateTime{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                       m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
-                       m.captured(7).toInt()};
-    return t.IsValid();
+// The digits of text[from, from + count); false when any of them is not a digit.
+bool Digits(const QString& text, int from, int count, int& value) {
+    value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    return true;
 }
 
 } // namespace
@@ -33,19 +31,32 @@ QString ToStoredDateTime(const QDateTime& t) {
     return t.toLocalTime().toString(kFormat);
 }
 
-std::optional<QDateTime> FromStoredDateTime(const QString& text) {
-    DeviceDateTime f;
-    if (!ParseFields(text, f))
+std::optional<DeviceDateTime> ParseStoredDateTime(const QString& text) {
+    // Read by hand rather than by a pattern: the records view reads every row of the
+    // table through here.
+    if (text.size() != kStoredDateTimeLength)
         return std::nullopt;
-    return QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second, f.msec),
-                     Qt::LocalTime);
+    static constexpr struct {
+        int at;
+        char16_t c;
+    } kSeparators[] = {{4, u'-'}, {7, u'-'}, {10, u' '}, {13, u':'}, {16, u':'}, {19, u'.'}};
+    for (const auto& s : kSeparators)
+        if (text.at(s.at).unicode() != s.c)
+            return std::nullopt;
+    DeviceDateTime t;
+    if (!Digits(text, 0, 4, t.year) || !Digits(text, 5, 2, t.month) || !Digits(text, 8, 2, t.day) ||
+        !Digits(text, 11, 2, t.hour) || !Digits(text, 14, 2, t.minute) ||
+        !Digits(text, 17, 2, t.second) || !Digits(text, 20, 3, t.msec) || !t.IsValid())
+        return std::nullopt;
+    return t;
 }
 
-std::optional<DeviceDateTime> DeviceTimeFromStored(const QString& text) {
-    DeviceDateTime f;
-    if (!ParseFields(text, f))
+std::optional<QDateTime> FromStoredDateTime(const QString& text) {
+    const std::optional<DeviceDateTime> f = ParseStoredDateTime(text);
+    if (!f)
         return std::nullopt;
-    return f;
+    return QDateTime(QDate(f->year, f->month, f->day),
+                     QTime(f->hour, f->minute, f->second, f->msec), Qt::LocalTime);
 }
 
 } // namespace rof2

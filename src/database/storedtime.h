@@ -21,8 +21,10 @@ QString ToStoredDateTime(const DeviceDateTime& t);
 // Invalid or null times give an empty string; store them as NULL instead.
 QString ToStoredDateTime(const QDateTime& t);
 
-// Local time (Qt::LocalTime) with milliseconds; nothing for malformed text.
+// The one reader of the stored form, for every table: the fields exactly as
+// written, or nothing when the text is not in that form or names no real time.
+std::optional<DeviceDateTime> ParseStoredDateTime(const QString& text);
+// The same as local time (Qt::LocalTime) with milliseconds.
 std::optional<QDateTime> FromStoredDateTime(const QString& text);
-std::optional<DeviceDateTime> DeviceTimeFromStored(const QString& text);
 
 } // namespace rof2

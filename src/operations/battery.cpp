@@ -15,7 +15,7 @@ int RoundHalfEven(double value) {
     return static_cast<int>(r);
 }
 
-BatteryState ComputeBattery(double U, double C, int clientWidth) {
+BatteryState ComputeBattery(double U, double C) {
     BatteryState s;
     s.charging = C != 0;
     if (s.charging) {
@@ -28,7 +28,6 @@ BatteryState ComputeBattery(double U, double C, int clientWidth) {
     if (s.level > 1)
         s.level = 1;
     s.chargePercent = RoundHalfEven(s.level * 100);
-    s.barWidth = RoundHalfEven(clientWidth * s.level - 2);
     s.hint += QStringLiteral("\rЗаряд %1%.").arg(s.chargePercent);
     return s;
 }

@@ -11,15 +11,12 @@ struct BatteryState {
     bool charging = false;
     double level = 0; // 1.0 is full; capped there, no lower limit
     int chargePercent = 0;
-    // Width of the charge bar for the battery body's client width; negative when
-    // the voltage is below empty, which the window draws as an empty bar.
-    int barWidth = 0;
     // Hint of the gauges: the charging state, "\r", then the charge line.
     QString hint;
 };
 
 // Battery voltage U in volts and the charging figure C (non-zero: charging).
 // Empty is 3.20 V (3.25 V while charging), full 0.98 V above that.
-BatteryState ComputeBattery(double U, double C, int clientWidth);
+BatteryState ComputeBattery(double U, double C);
 
 } // namespace rof2

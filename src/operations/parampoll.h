@@ -14,8 +14,8 @@ struct ParamPollResult {
     std::optional<BatteryState> battery; // set exactly when code is 0
 };
 
-// Exchanges the parameters command and works out the battery figures for a
-// battery body of `clientWidth` pixels. The exchange is traced to `log`.
-ParamPollResult PollParams(UsbLink& link, TextSink* log, int clientWidth);
+// Exchanges the parameters command and works out the battery figures. The
+// exchange is traced to `log`.
+ParamPollResult PollParams(UsbLink& link, TextSink* log);
 
 } // namespace rof2

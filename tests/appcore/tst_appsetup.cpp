@@ -3,7 +3,7 @@
 // CTest runs this under LC_ALL=C, where Qt's defaults are English and "15 Dec 2026".
 #include "app/appsetup.h"
 #include "operations/devicetimeview.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "app/recordstab.h"
 #include "database/storedtime.h"
 #include "database/synctable.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -654,7 +654,7 @@ private slots:
         OptionModel options;
         QAction print(QStringLiteral("Печать"));
         RecordsTab tab(options);
-        tab.SetDatabase(store.Database());
+        tab.SetStore(&store);
         tab.actPrint = &print;
         QList<bool> graph;
         tab.ShowGraphTab = [&graph](bool on) { graph << on; };

@@ -727,9 +727,7 @@ private slots:
 
         // Exactly the committed rows, each one whole.
         QCOMPARE(s.RecordCount(), rows);
-        QString cols = QStringLiteral("DateTime, RecN, PodvN, SensCnt, TDev");
-        for (int i = 1; i <= kMaxLevels; ++i)
-            cols += QStringLiteral(", ") + LevelFieldName(i);
+        const QString cols = RecordColumns().join(QStringLiteral(", "));
         QVERIFY(q.exec(QStringLiteral("SELECT %1 FROM ROF2 ORDER BY DateTime, RecN").arg(cols)));
         qint64 expected = 0;
         while (q.next()) {

@@ -2,6 +2,7 @@
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
+#include "database/synctable.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -35,6 +36,18 @@ RecordBlock Record(int day, int second, uint32_t recN, int podvN = 1, int sensCn
     for (int i = 0; i < kMaxLevels; ++i)
         r.t[static_cast<size_t>(i)] = i * 0.25;
     return r;
+}
+
+// Whether the records reader hands over the record with this key.
+bool HasRecord(Rof2Store& s, const DeviceDateTime& at, int recN) {
+    std::vector<RecordRow> rows;
+    if (!s.ReadRecords(rows))
+        return false;
+    const auto day = QDate(at.year, at.month, at.day).toJulianDay();
+    const int seconds = at.hour * 3600 + at.minute * 60 + at.second;
+    return std::any_of(rows.begin(), rows.end(), [&](const RecordRow& r) {
+        return r.day == day && r.seconds == seconds && r.recN == recN;
+    });
 }
 
 // Permission bits of a file or folder (links followed), or -1.
@@ -538,8 +551,8 @@ private slots:
         QCOMPARE(q.value(4).toDouble(), 0.5);
         QVERIFY(q.value(5).isNull()); // above SensCnt: empty although the block had a value
         QVERIFY(q.value(6).isNull());
-        QVERIFY(s.HasRecord(r.dateTime, 100));
-        QVERIFY(!s.HasRecord(r.dateTime, 102));
+        QVERIFY(HasRecord(s, r.dateTime, 100));
+        QVERIFY(!HasRecord(s, r.dateTime, 102));
 
         // The table refuses what the logger cannot hold, whoever writes.
         RecordBlock bad = Record(6, 0, 1, 257);
@@ -605,6 +618,104 @@ private slots:
         QTest::newRow("1100 to 1022") << 1100 << 1022 << 78;
         QTest::newRow("at the maximum") << 1022 << 1022 << 0;
         QTest::newRow("below the maximum") << 10 << 1022 << 0;
+    }
+
+    void storedTimeReadAlikeByEveryReader_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("whole second") << QStringLiteral("2024-03-05 12:00:30.000");
+        QTest::newRow("milliseconds") << QStringLiteral("2024-03-05 12:00:30.500");
+        QTest::newRow("last of a year") << QStringLiteral("2024-12-31 23:59:59.999");
+        QTest::newRow("leap day") << QStringLiteral("2000-02-29 00:00:00.001");
+    }
+
+    // The records table and Sync hold the same form; a time written to either reads
+    // back as the same day and second through its reader, and Sync keeps the rest.
+    void storedTimeReadAlikeByEveryReader() {
+        QFETCH(QString, stored);
+        QTemporaryDir tmp;
+        Rof2Store s;
+        QVERIFY(s.Open(tmp.path()));
+        QSqlQuery q(s.Database());
+        q.prepare(QStringLiteral("INSERT INTO ROF2 (DateTime, RecN, PodvN, SensCnt) "
+                                 "VALUES (?, 7, 1, 0)"));
+        q.addBindValue(stored);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        q.prepare(QStringLiteral("INSERT INTO Sync (SerN, TimeSync) VALUES ('A1', ?)"));
+        q.addBindValue(stored);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+
+        const std::optional<DeviceDateTime> parsed = ParseStoredDateTime(stored);
+        QVERIFY(parsed);
+        QCOMPARE(ToStoredDateTime(*parsed), stored);
+
+        std::vector<RecordRow> rows;
+        QVERIFY(s.ReadRecords(rows));
+        QCOMPARE(rows.size(), size_t(1));
+        const std::optional<SyncRow> sync = SyncTable(s).Find(QStringLiteral("A1"));
+        QVERIFY(sync && sync->timeSync);
+        const QDateTime t = *sync->timeSync;
+        QCOMPARE(rows[0].Date(), t.date());
+        QCOMPARE(rows[0].seconds, t.time().msecsSinceStartOfDay() / 1000);
+        QCOMPARE(ToStoredDateTime(t), stored);
+        QCOMPARE(t.time().msec(), parsed->msec);
+    }
+
+    // The insert and the reader use one column list: every level comes back at its own
+    // place, and levels above the sensor count stay empty.
+    void recordColumnsRoundTrip() {
+        QTemporaryDir tmp;
+        Rof2Store s;
+        QVERIFY(s.Open(tmp.path()));
+        RecordBlock r = Record(7, 15, 42, 9, kMaxLevels);
+        for (int i = 0; i < kMaxLevels; ++i)
+            r.t[static_cast<size_t>(i)] = 100 + i;
+        r.tDev = -3.5;
+        QCOMPARE(s.InsertRecord(r), Rof2Store::InsertResult::Inserted);
+        RecordBlock few = Record(7, 16, 43, 10, 3);
+        QCOMPARE(s.InsertRecord(few), Rof2Store::InsertResult::Inserted);
+        QCOMPARE(RecordColumns().size(), 5 + kMaxLevels);
+        QCOMPARE(RecordColumns().first(), QStringLiteral("DateTime"));
+        QCOMPARE(RecordColumns().last(), QStringLiteral("T24"));
+
+        std::vector<RecordRow> rows;
+        QVERIFY(s.ReadRecords(rows));
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[0].recN, 42);
+        QCOMPARE(rows[0].podvN, int16_t(9));
+        QCOMPARE(rows[0].sensCnt, int16_t(kMaxLevels));
+        QCOMPARE(rows[0].tDev, -3.5);
+        QCOMPARE(rows[0].seconds, 12 * 3600 + 15);
+        for (int i = 0; i < kMaxLevels; ++i)
+            QCOMPARE(rows[0].t[static_cast<size_t>(i)], 100.0 + i);
+        QCOMPARE(rows[1].recN, 43);
+        QCOMPARE(rows[1].t[2], 0.5);
+        QVERIFY(!HasValue(rows[1].t[3]));
+        QVERIFY(!HasValue(rows[1].t[kMaxLevels - 1]));
+    }
+
+    void suspensionReaderTellsFailureFromEmpty() {
+        QTemporaryDir tmp;
+        Rof2Store s;
+        QVERIFY(s.Open(tmp.path()));
+        std::vector<SuspensionRow> rows{SuspensionRow{}};
+        QVERIFY(s.ReadSuspensions(rows));
+        QVERIFY(rows.empty());
+        QVERIFY(s.InsertSuspension({12, 4, QStringLiteral("южная")}));
+        QVERIFY(s.InsertSuspension({3, 2, {}}));
+        QVERIFY(s.ReadSuspensions(rows));
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[0].nomer, std::optional<int>(3));
+        QVERIFY(rows[0].comment.isNull());
+        QCOMPARE(rows[1].comment, QStringLiteral("южная"));
+        QCOMPARE(s.FindSuspension(12)->sensCnt, std::optional<int>(4));
+        QVERIFY(QSqlQuery(s.Database()).exec(QStringLiteral("DROP TABLE Podvs")));
+        QVERIFY(!s.ReadSuspensions(rows));
+        QVERIFY(rows.empty());
+        QVERIFY(!s.ErrorText().isEmpty());
+        s.Close();
+        QVERIFY(!s.ReadSuspensions(rows));
+        std::vector<RecordRow> records;
+        QVERIFY(!s.ReadRecords(records));
     }
 
     void trimDeletesTheOldestOneByOne() {

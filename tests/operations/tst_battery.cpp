@@ -1,4 +1,5 @@
 #include "device/usblink.h"
+#include "models/batterygauge.h"
 #include "operations/battery.h"
 #include "operations/connectplan.h"
 #include "operations/parampoll.h"
@@ -54,18 +55,18 @@ private slots:
         QFETCH(int, percent);
         QFETCH(int, width);
         QFETCH(QString, hint);
-        const BatteryState s = ComputeBattery(U, C, 80);
+        const BatteryState s = ComputeBattery(U, C);
         QCOMPARE(s.chargePercent, percent);
-        QCOMPARE(s.barWidth, width);
+        QCOMPARE(ChargeBarWidth(s.level, 80), width);
         QCOMPARE(s.hint, hint);
         QCOMPARE(s.charging, C != 0);
         QVERIFY(s.level <= 1.0);
     }
 
     void belowEmptyHasNoLowerLimit() {
-        const BatteryState s = ComputeBattery(3.10, 0, 80);
+        const BatteryState s = ComputeBattery(3.10, 0);
         QVERIFY(qAbs(s.level - (-0.1 / 0.98)) < 1e-9);
-        QVERIFY(s.barWidth < 0);
+        QVERIFY(ChargeBarWidth(s.level, 80) < 0);
     }
 
     void resultTexts_data() {
@@ -125,14 +126,14 @@ private slots:
         QVERIFY(link.Connected);
         LineListSink log;
 
-        ParamPollResult r = PollParams(link, &log, 80);
+        ParamPollResult r = PollParams(link, &log);
         QCOMPARE(r.code, kRcOk);
         QVERIFY(r.battery);
         QCOMPARE(r.battery->chargePercent, 50);
         QVERIFY(log.lines.size() >= 3); // numbered line, Tx, RC
 
         backend.Unplug(dev);
-        r = PollParams(link, &log, 80);
+        r = PollParams(link, &log);
         QVERIFY(r.code != kRcOk);
         QVERIFY(!r.battery);
     }

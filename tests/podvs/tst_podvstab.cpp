@@ -4,7 +4,7 @@
 #include "app/podvstab.h"
 #include "app/recordsgrid.h"
 #include "app/recordstab.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,7 +47,7 @@ struct PodvsFixture {
         auto* lay = new QVBoxLayout(&window);
         pages = new QTabWidget(&window);
         records = new RecordsTab(options);
-        records->SetDatabase(store.Database());
+        records->SetStore(&store);
         podvs = new PodvsTab(store, dialogs);
         pages->addTab(records, "&Записи");
         pages->addTab(podvs, "Подвески");
@@ -80,7 +80,7 @@ struct PodvsFixture {
         QCoreApplication::processEvents();
     }
     PodvsGrid* Grid() const { return podvs->dbgPodvs; }
-    PodvsModel& Model() const { return podvs->Model(); }
+    SuspensionModel& Model() const { return podvs->Model(); }
 
     // Keys go where the keyboard is: the grid or its open cell editor.
     QWidget* KeyTarget() const {
@@ -203,7 +203,7 @@ private slots:
             f.Click(DbNavigator::Last);
             f.Key(Qt::Key_Down); // a new row at the end
             row = 2;
-            QCOMPARE(f.Model().GetState(), PodvsModel::State::Insert);
+            QCOMPARE(f.Model().GetState(), SuspensionModel::State::Insert);
             QCOMPARE(f.Model().PendingRow(), row);
         }
         f.TypeRow(nomer, sensCnt, "как набрано");
@@ -224,15 +224,15 @@ private slots:
         QVERIFY(f.Model().Pending());
         QCOMPARE(f.Model().PendingRow(), row);
         QCOMPARE(f.Grid()->currentIndex().row(), row);
-        QCOMPARE(f.Cell(row, PodvsModel::ColNomer), shownNomer);
-        QCOMPARE(f.Cell(row, PodvsModel::ColSensCnt), sensCnt);
-        QCOMPARE(f.Cell(row, PodvsModel::ColComment), QString("как набрано"));
+        QCOMPARE(f.Cell(row, SuspensionModel::ColNomer), shownNomer);
+        QCOMPARE(f.Cell(row, SuspensionModel::ColSensCnt), sensCnt);
+        QCOMPARE(f.Cell(row, SuspensionModel::ColComment), QString("как набрано"));
         QVERIFY(f.podvs->DBNPodvs->ButtonAt(DbNavigator::Post)->isEnabled());
 
         // The user corrects the value and saves: one row more or one row changed.
-        f.Grid()->setCurrentIndex(f.Model().index(row, PodvsModel::ColNomer));
-        f.Model().setData(f.Model().index(row, PodvsModel::ColNomer), "12", Qt::EditRole);
-        f.Model().setData(f.Model().index(row, PodvsModel::ColSensCnt), "3", Qt::EditRole);
+        f.Grid()->setCurrentIndex(f.Model().index(row, SuspensionModel::ColNomer));
+        f.Model().setData(f.Model().index(row, SuspensionModel::ColNomer), "12", Qt::EditRole);
+        f.Model().setData(f.Model().index(row, SuspensionModel::ColSensCnt), "3", Qt::EditRole);
         f.Click(DbNavigator::Post);
         QCOMPARE(f.dialogs.boxes.size(), size_t(1));
         QVERIFY(!f.Model().Pending());
@@ -253,8 +253,8 @@ private slots:
         QVERIFY(f.dialogs.boxes.empty());
         QVERIFY(!f.Model().Pending());
         QCOMPARE(f.Stored(), (QStringList{"7/5/у ворот", "12/6/"}));
-        QCOMPARE(f.Cell(0, PodvsModel::ColNomer), QString("007"));
-        QCOMPARE(f.Cell(1, PodvsModel::ColNomer), QString("012"));
+        QCOMPARE(f.Cell(0, SuspensionModel::ColNomer), QString("007"));
+        QCOMPARE(f.Cell(1, SuspensionModel::ColNomer), QString("012"));
         QCOMPARE(f.Grid()->currentIndex(), f.Model().index(1, 0));
         // The records view's list and the graph's, first entry selected.
         QCOMPARE(f.ListItems(f.records->CombPodvs), (QStringList{"7", "12"}));
@@ -345,8 +345,8 @@ private slots:
         QCOMPARE(f.Stored(), QStringList{"4/3/старое"});
         f.ShowPodvs();
         QCOMPARE(f.Model().RowCount(), 1);
-        QCOMPARE(f.Cell(0, PodvsModel::ColNomer), QString("004"));
-        QCOMPARE(f.Cell(0, PodvsModel::ColSensCnt), QString("3"));
+        QCOMPARE(f.Cell(0, SuspensionModel::ColNomer), QString("004"));
+        QCOMPARE(f.Cell(0, SuspensionModel::ColSensCnt), QString("3"));
     }
 
     void untouchedNewRowGoesWithTheKeyboard_data() {
@@ -407,16 +407,16 @@ private slots:
         f.Start();
         f.ShowPodvs();
         f.Key(Qt::Key_Down); // the first row of an empty registry
-        QCOMPARE(f.Model().GetState(), PodvsModel::State::Insert);
+        QCOMPARE(f.Model().GetState(), SuspensionModel::State::Insert);
         f.TypeRow("3", "4", comment);
         f.Click(DbNavigator::Post);
         QVERIFY(f.dialogs.boxes.empty());
         QCOMPARE(f.store.FindSuspension(3)->comment, comment);
-        QCOMPARE(f.Cell(0, PodvsModel::ColComment), comment);
+        QCOMPARE(f.Cell(0, SuspensionModel::ColComment), comment);
         // And read back after a restart of the tab.
         f.pages->setCurrentWidget(f.records);
         f.ShowPodvs();
-        QCOMPARE(f.Cell(0, PodvsModel::ColComment), comment);
+        QCOMPARE(f.Cell(0, SuspensionModel::ColComment), comment);
     }
 
     void recordMarkersFollowTheRegistry() {
@@ -455,7 +455,7 @@ private slots:
         f.Podv(3, 4);
         f.Start();
         f.ShowPodvs();
-        f.Model().setData(f.Model().index(0, PodvsModel::ColComment), QString(200, 'x'),
+        f.Model().setData(f.Model().index(0, SuspensionModel::ColComment), QString(200, 'x'),
                           Qt::EditRole);
         f.Click(DbNavigator::Post);
         QVERIFY(f.dialogs.boxes.empty());
@@ -544,26 +544,26 @@ private slots:
         f.Start();
         f.ShowPodvs();
         PodvsGrid* g = f.Grid();
-        g->setCurrentIndex(f.Model().index(0, PodvsModel::ColComment));
+        g->setCurrentIndex(f.Model().index(0, SuspensionModel::ColComment));
         f.Key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("первый"));
-        g->setCurrentIndex(f.Model().index(0, PodvsModel::ColNomer));
+        g->setCurrentIndex(f.Model().index(0, SuspensionModel::ColNomer));
         f.Key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("007"));
         // Paste into the comment of the same row, then cut the sensor count away.
-        g->setCurrentIndex(f.Model().index(0, PodvsModel::ColComment));
+        g->setCurrentIndex(f.Model().index(0, SuspensionModel::ColComment));
         f.Key(Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(f.Cell(0, PodvsModel::ColComment), QString("007"));
-        g->setCurrentIndex(f.Model().index(0, PodvsModel::ColSensCnt));
+        QCOMPARE(f.Cell(0, SuspensionModel::ColComment), QString("007"));
+        g->setCurrentIndex(f.Model().index(0, SuspensionModel::ColSensCnt));
         f.Key(Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("3"));
-        QCOMPARE(f.Cell(0, PodvsModel::ColSensCnt), QString());
+        QCOMPARE(f.Cell(0, SuspensionModel::ColSensCnt), QString());
         // Saving the emptied count is refused like any other missing value.
         f.Click(DbNavigator::Post);
         QCOMPARE(f.dialogs.boxes.size(), size_t(1));
         QVERIFY(f.dialogs.boxes[0].text.startsWith("Количество датчиков должно иметь значение!"));
         f.Click(DbNavigator::Cancel);
-        QCOMPARE(f.Cell(0, PodvsModel::ColSensCnt), QString("3"));
+        QCOMPARE(f.Cell(0, SuspensionModel::ColSensCnt), QString("3"));
         f.Key(Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(g->selectionModel()->selectedIndexes().size(), 6);
     }
@@ -574,12 +574,12 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("description") << int(PodvsModel::ColComment) << "у ворот"
+        QTest::newRow("description") << int(SuspensionModel::ColComment) << "у ворот"
                                      << "77/8/у ворот";
-        QTest::newRow("number") << int(PodvsModel::ColNomer) << "78"
+        QTest::newRow("number") << int(SuspensionModel::ColNomer) << "78"
                                 << "78/8/север";
         // What the user typed wins over the import's count.
-        QTest::newRow("sensor count") << int(PodvsModel::ColSensCnt) << "12"
+        QTest::newRow("sensor count") << int(SuspensionModel::ColSensCnt) << "12"
                                       << "77/12/север";
     }
 
@@ -602,11 +602,11 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.PC1->setCurrentWidget(w.tsPodvs);
-        PodvsModel& m = w.tsPodvs->Model();
+        SuspensionModel& m = w.tsPodvs->Model();
         const int row = m.RowOfNomer(77);
         QVERIFY(row >= 0);
         QVERIFY(m.setData(m.index(row, column), typed, Qt::EditRole));
-        QCOMPARE(m.GetState(), PodvsModel::State::Edit);
+        QCOMPARE(m.GetState(), SuspensionModel::State::Edit);
 
         w.actRecRead->trigger(); // the logger's record of suspension 77 has 8 sensors
         QCOMPARE(w.Store().FindSuspension(77)->sensCnt, std::optional<int>(8));
@@ -623,7 +623,7 @@ private slots:
         QCOMPARE(rows, QStringList{stored});
         // The grid shows what is stored.
         const int shownRow = m.RowOfNomer(stored.section('/', 0, 0).toInt());
-        QCOMPARE(m.index(shownRow, PodvsModel::ColSensCnt).data().toString(),
+        QCOMPARE(m.index(shownRow, SuspensionModel::ColSensCnt).data().toString(),
                  stored.section('/', 1, 1));
     }
 
@@ -678,7 +678,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const int podvN = w.recordsTab->model->RowAt(w.dbg3->currentIndex().row()).podvN;
         w.PC1->setCurrentWidget(w.tsPodvs);
-        PodvsModel& m = w.tsPodvs->Model();
+        SuspensionModel& m = w.tsPodvs->Model();
         QCOMPARE(m.RowCount(), int(numbers.size()));
         const int row = m.RowOfNomer(podvN);
         QVERIFY(row > 0); // not simply the first row

@@ -10,7 +10,7 @@
 #include "database/recordimport.h"
 #include "database/recordsview.h"
 #include "device/usbbackend.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 #include "settings/settingstable.h"
 
 #include <QSpinBox>

@@ -2,7 +2,7 @@
 // fields that move by arrows only (and the locked one that beeps), the report
 // headers' typing limit, the colour table's editing and reset, and the hints.
 #include "app/optionstab.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 #include "settings/settings.h"
 
 #include <QFile>

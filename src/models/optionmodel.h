@@ -3,7 +3,7 @@
 // the colour range table, the decimals with the two temperature formats, and the
 // permitted temperature (setpoint). One object for the whole run; the options tab
 // edits it and the records grid repaints on its signals.
-#include "database/recordsview.h"
+#include "models/recordsview.h"
 #include "settings/settingstable.h"
 
 #include <QColor>
@@ -34,7 +34,6 @@ public:
     QColor Colour(int row) const;             // Colour of row k
     void SetColour(int row, const QColor& c); // emits coloursChanged when it differs
     void ResetColours();                      // all seven back to the defaults
-    static int RowOfTemperature(double t) { return ColourRow(t); }
     // The stored form R + 256·G + 65536·B, and back (the top byte is ignored).
     static int ToStored(const QColor& c);
     static QColor FromStored(int value);

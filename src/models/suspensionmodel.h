@@ -13,14 +13,14 @@
 
 namespace rof2 {
 
-class PodvsModel : public QAbstractTableModel {
+class SuspensionModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { ColNomer = 0, ColSensCnt, ColComment, kColumnCount };
     enum class State { Browse, Edit, Insert };
     static constexpr int kCommentMax = 128;
 
-    explicit PodvsModel(Rof2Store& store, QObject* parent = nullptr);
+    explicit SuspensionModel(Rof2Store& store, QObject* parent = nullptr);
 
     // Re-reads the table. With a change pending the read is put off until the
     // change is saved or cancelled (the rows must not shift under it). False when

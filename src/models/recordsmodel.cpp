@@ -1,4 +1,4 @@
-#include "database/recordsmodel.h"
+#include "models/recordsmodel.h"
 
 #include <algorithm>
 
@@ -19,11 +19,6 @@ QString RecordsModel::Title(int column) {
     default:
         return QStringLiteral("t°") + QString::number(column - ColFirstLevel + 1);
     }
-}
-
-int RecordsModel::Width(int column) {
-    static constexpr int kWidths[] = {95, 46, 53, 38};
-    return column < ColFirstLevel ? kWidths[column] : 38;
 }
 
 void RecordsModel::SetData(RecordSet rows, SuspensionIndex podvs) {

@@ -4,21 +4,13 @@
 // markers, the colour range of a temperature, and the hover hints. Plain
 // functions: the decimals, the setpoint and the decimal separator come in as
 // parameters, so the grid, the export and the tests share one set of rules.
+#include "database/recordrow.h"
 #include "settings/settingstable.h"
 
 #include <QDate>
 #include <QString>
 
-#include <cmath>
-#include <limits>
-
 namespace rof2 {
-
-// An empty (null) temperature.
-inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
-inline bool HasValue(double t) {
-    return !std::isnan(t);
-}
 
 // What the view needs to know to write a temperature.
 struct ViewFormat {
@@ -30,8 +22,6 @@ struct ViewFormat {
 
 // "%." + decimals + "f", the printf-style format of every temperature text.
 QString TemperatureFormat(int decimals);
-// A temperature written with that format and the locale's separator.
-QString TemperatureText(double t, int decimals, const QString& decimalPoint);
 
 // SensCntS: the count, and " !" when the suspension is registered with more sensors.
 QString SensCntText(int sensCnt, int registered);

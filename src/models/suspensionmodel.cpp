@@ -1,7 +1,4 @@
-#include "database/podvsmodel.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
+#include "models/suspensionmodel.h"
 
 namespace rof2 {
 
@@ -9,10 +6,10 @@ namespace {
 const SuspensionRow kNoRow;
 } // namespace
 
-PodvsModel::PodvsModel(Rof2Store& store, QObject* parent)
+SuspensionModel::SuspensionModel(Rof2Store& store, QObject* parent)
     : QAbstractTableModel(parent), store_(store) {}
 
-QString PodvsModel::Title(int column) {
+QString SuspensionModel::Title(int column) {
     switch (column) {
     case ColNomer:
         return QStringLiteral("№ подв.");
@@ -25,35 +22,24 @@ QString PodvsModel::Title(int column) {
     }
 }
 
-QString PodvsModel::NomerText(const std::optional<int>& nomer) {
+QString SuspensionModel::NomerText(const std::optional<int>& nomer) {
     return nomer ? QString::asprintf("%03d", *nomer) : QString();
 }
 
-bool PodvsModel::Read(std::vector<SuspensionRow>& out) {
+bool SuspensionModel::Read(std::vector<SuspensionRow>& out) {
     out.clear();
     if (!store_.IsOpen()) {
         lastError_ = QStringLiteral("База данных не открыта.");
         return false;
     }
-    // Read here rather than through Suspensions(), which cannot tell a failed
-    // read from an empty table.
-    QSqlQuery q(store_.Database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT Nomer, SensCnt, Comment FROM Podvs ORDER BY Nomer"))) {
-        lastError_ = q.lastError().text();
+    if (!store_.ReadSuspensions(out)) {
+        lastError_ = store_.ErrorText();
         return false;
-    }
-    while (q.next()) {
-        SuspensionRow r;
-        r.nomer = q.value(0).toInt();
-        r.sensCnt = q.value(1).toInt();
-        r.comment = q.value(2).isNull() ? QString() : q.value(2).toString();
-        out.push_back(r);
     }
     return true;
 }
 
-bool PodvsModel::Reload() {
+bool SuspensionModel::Reload() {
     if (Pending()) {
         stale_ = true;
         return true;
@@ -68,13 +54,13 @@ bool PodvsModel::Reload() {
     return true;
 }
 
-const SuspensionRow& PodvsModel::Row(int row) const {
+const SuspensionRow& SuspensionModel::Row(int row) const {
     if (row < 0 || row >= RowCount())
         return kNoRow;
     return rows_[static_cast<size_t>(row)];
 }
 
-int PodvsModel::RowOfNomer(int nomer) const {
+int SuspensionModel::RowOfNomer(int nomer) const {
     for (int i = 0; i < RowCount(); ++i) {
         if (StoredNomer(i) == nomer)
             return i;
@@ -82,7 +68,7 @@ int PodvsModel::RowOfNomer(int nomer) const {
     return -1;
 }
 
-std::optional<int> PodvsModel::StoredNomer(int row) const {
+std::optional<int> SuspensionModel::StoredNomer(int row) const {
     if (row < 0 || row >= RowCount())
         return std::nullopt;
     if (row == PendingRow())
@@ -90,7 +76,7 @@ std::optional<int> PodvsModel::StoredNomer(int row) const {
     return rows_[static_cast<size_t>(row)].nomer;
 }
 
-void PodvsModel::SetState(State s, int row) {
+void SuspensionModel::SetState(State s, int row) {
     const int old = PendingRow();
     state_ = s;
     pendingRow_ = s == State::Browse ? -1 : row;
@@ -101,7 +87,7 @@ void PodvsModel::SetState(State s, int row) {
     emit stateChanged();
 }
 
-bool PodvsModel::Edit(int row) {
+bool SuspensionModel::Edit(int row) {
     if (row < 0 || row >= RowCount())
         return false;
     if (Pending())
@@ -112,7 +98,7 @@ bool PodvsModel::Edit(int row) {
     return true;
 }
 
-int PodvsModel::Insert(int row) {
+int SuspensionModel::Insert(int row) {
     if (Pending())
         return -1;
     row = std::clamp(row, 0, RowCount());
@@ -124,7 +110,7 @@ int PodvsModel::Insert(int row) {
     return row;
 }
 
-WriteResult PodvsModel::Post() {
+WriteResult SuspensionModel::Post() {
     postedRow_ = -1;
     if (!Pending())
         return WriteResult{true, std::nullopt, QString()};
@@ -150,7 +136,7 @@ WriteResult PodvsModel::Post() {
     return w;
 }
 
-bool PodvsModel::Settle(WriteResult& w) {
+bool SuspensionModel::Settle(WriteResult& w) {
     if (Pending()) {
         modified_ = false;
         SetState(State::Browse, -1);
@@ -163,7 +149,7 @@ bool PodvsModel::Settle(WriteResult& w) {
     return false;
 }
 
-bool PodvsModel::Cancel() {
+bool SuspensionModel::Cancel() {
     if (state_ == State::Insert) {
         const int row = pendingRow_;
         modified_ = false;
@@ -181,7 +167,7 @@ bool PodvsModel::Cancel() {
     return stale_ ? Reload() : true;
 }
 
-WriteResult PodvsModel::Delete(int row) {
+WriteResult SuspensionModel::Delete(int row) {
     if (row < 0 || row >= RowCount())
         return WriteResult{false, std::nullopt, QStringLiteral("Нет строки для удаления.")};
     if (state_ == State::Insert && row == pendingRow_) {
@@ -201,7 +187,7 @@ WriteResult PodvsModel::Delete(int row) {
     return w;
 }
 
-void PodvsModel::SetIndicatorRow(int row) {
+void SuspensionModel::SetIndicatorRow(int row) {
     if (row == indicatorRow_)
         return;
     const int old = indicatorRow_;
@@ -212,7 +198,7 @@ void PodvsModel::SetIndicatorRow(int row) {
         emit headerDataChanged(Qt::Vertical, row, row);
 }
 
-QString PodvsModel::Indicator(int row) const {
+QString SuspensionModel::Indicator(int row) const {
     if (row == PendingRow())
         return state_ == State::Insert ? QStringLiteral("*") : QStringLiteral("I");
     if (row == indicatorRow_)
@@ -220,15 +206,15 @@ QString PodvsModel::Indicator(int row) const {
     return QString();
 }
 
-int PodvsModel::rowCount(const QModelIndex& parent) const {
+int SuspensionModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : RowCount();
 }
 
-int PodvsModel::columnCount(const QModelIndex& parent) const {
+int SuspensionModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
-QVariant PodvsModel::data(const QModelIndex& index, int role) const {
+QVariant SuspensionModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= RowCount())
         return {};
     const SuspensionRow& r = Row(index.row());
@@ -262,7 +248,7 @@ QVariant PodvsModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-bool PodvsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+bool SuspensionModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= RowCount())
         return false;
     const int row = index.row();
@@ -292,7 +278,7 @@ bool PodvsModel::setData(const QModelIndex& index, const QVariant& value, int ro
     return true;
 }
 
-QVariant PodvsModel::headerData(int section, Qt::Orientation o, int role) const {
+QVariant SuspensionModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o == Qt::Horizontal) {
         if (role == Qt::DisplayRole)
             return Title(section);
@@ -308,7 +294,7 @@ QVariant PodvsModel::headerData(int section, Qt::Orientation o, int role) const 
     return {};
 }
 
-Qt::ItemFlags PodvsModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags SuspensionModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;

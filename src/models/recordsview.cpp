@@ -1,4 +1,4 @@
-#include "database/recordsview.h"
+#include "models/recordsview.h"
 
 #include <array>
 
@@ -21,10 +21,6 @@ QString TwoDigits(int v) {
 
 QString TemperatureFormat(int decimals) {
     return QStringLiteral("%.") + QString::number(decimals) + QLatin1Char('f');
-}
-
-QString TemperatureText(double t, int decimals, const QString& decimalPoint) {
-    return Fixed(t, decimals, decimalPoint);
 }
 
 QString SensCntText(int sensCnt, int registered) {

@@ -1,4 +1,4 @@
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QLocale>
 

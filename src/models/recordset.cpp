@@ -1,33 +1,12 @@
-#include "database/recordset.h"
+#include "models/recordset.h"
 
-#include "database/schema.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+#include "database/rof2store.h"
 
 #include <algorithm>
 #include <bitset>
 
 namespace rof2 {
 namespace {
-
-int Digits(const QString& s, int from, int count, bool& ok) {
-    int v = 0;
-    for (int i = from; i < from + count; ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (c < u'0' || c > u'9') {
-            ok = false;
-            return 0;
-        }
-        v = v * 10 + (c - u'0');
-    }
-    return v;
-}
-
-double Temperature(const QVariant& v) {
-    return v.isNull() ? kNoValue : v.toDouble();
-}
 
 // The canonical number a list text stands for, or -1 when no PodvN is written so.
 int PodvFromText(const QString& text) {
@@ -38,34 +17,18 @@ int PodvFromText(const QString& text) {
 
 } // namespace
 
-bool ParseStoredDateTime(const QString& text, int32_t& day, int32_t& seconds) {
-    if (text.size() < 19)
-        return false;
-    bool ok = true;
-    const int y = Digits(text, 0, 4, ok), mo = Digits(text, 5, 2, ok), d = Digits(text, 8, 2, ok);
-    const int h = Digits(text, 11, 2, ok), mi = Digits(text, 14, 2, ok),
-              s = Digits(text, 17, 2, ok);
-    const QDate date(y, mo, d);
-    if (!ok || !date.isValid() || h > 23 || mi > 59 || s > 59)
-        return false;
-    day = static_cast<int32_t>(date.toJulianDay());
-    seconds = h * 3600 + mi * 60 + s;
-    return true;
-}
-
 // --- SuspensionIndex ---
 
-bool SuspensionIndex::Load(const QSqlDatabase& db, QString* error) {
+bool SuspensionIndex::Load(Rof2Store& store, QString* error) {
     Clear();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT Nomer, SensCnt, Comment FROM Podvs"))) {
+    std::vector<SuspensionRow> rows;
+    if (!store.ReadSuspensions(rows)) {
         if (error)
-            *error = q.lastError().text();
+            *error = store.ErrorText();
         return false;
     }
-    while (q.next())
-        Set(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString());
+    for (const SuspensionRow& r : rows)
+        Set(r.nomer.value_or(-1), r.sensCnt.value_or(0), r.comment);
     return true;
 }
 
@@ -96,39 +59,13 @@ std::vector<int> SuspensionIndex::Numbers() const {
 
 // --- RecordSet ---
 
-bool RecordSet::Load(const QSqlDatabase& db, QString* error) {
+bool RecordSet::Load(Rof2Store& store, QString* error) {
     rows_.clear();
-    QString cols = QStringLiteral("DateTime, RecN, PodvN, SensCnt, TDev");
-    for (int i = 1; i <= kMaxLevels; ++i)
-        cols += QStringLiteral(", ") + LevelFieldName(i);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM ROF2 ORDER BY DateTime, RecN").arg(cols))) {
+    if (!store.ReadRecords(rows_)) {
         if (error)
-            *error = q.lastError().text();
+            *error = store.ErrorText();
         return false;
     }
-    std::vector<RecordRow> rows;
-    while (q.next()) {
-        RecordRow r;
-        // The table's CHECK keeps DateTime well formed; a row that is not is left out
-        // rather than shown at a made-up time.
-        if (!ParseStoredDateTime(q.value(0).toString(), r.day, r.seconds))
-            continue;
-        r.recN = q.value(1).toInt();
-        r.podvN = static_cast<int16_t>(q.value(2).toInt());
-        r.sensCnt = static_cast<int16_t>(q.value(3).toInt());
-        r.tDev = Temperature(q.value(4));
-        for (int i = 0; i < kMaxLevels; ++i)
-            r.t[static_cast<size_t>(i)] = Temperature(q.value(5 + i));
-        rows.push_back(r);
-    }
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    rows_ = std::move(rows);
     return true;
 }
 
@@ -190,18 +127,12 @@ QStringList RecordSet::DateList() const {
     return list;
 }
 
-QStringList StoredDateList(const QSqlDatabase& db, bool* ok) {
+QStringList StoredDateList(Rof2Store& store, bool* ok) {
     QStringList list;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // The stored text starts with yyyy-MM-dd, so the key order is the date order.
-    const bool done =
-        q.exec(QStringLiteral("SELECT DISTINCT substr(DateTime, 1, 10) FROM ROF2 ORDER BY 1"));
-    while (done && q.next()) {
-        const QDate d = QDate::fromString(q.value(0).toString(), QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid())
-            list << DateListText(d);
-    }
+    std::vector<QDate> dates;
+    const bool done = store.ReadRecordDates(dates);
+    for (const QDate& d : dates)
+        list << DateListText(d);
     if (ok)
         *ok = done;
     return list;

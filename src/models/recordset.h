@@ -5,11 +5,10 @@
 // going back to the store. Scrolling, filters, the setpoint, the decimals and the
 // colours never re-read or recompute the whole table: the texts of a cell are
 // written only when the grid asks for that cell.
-#include "database/recordsview.h"
-#include "device/recordblock.h"
+#include "database/recordrow.h"
+#include "models/recordsview.h"
 
 #include <QDate>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -19,23 +18,13 @@
 
 namespace rof2 {
 
-struct RecordRow {
-    int32_t day = 0;     // Julian day of DateTime
-    int32_t seconds = 0; // seconds of the day (records carry whole seconds)
-    int32_t recN = 0;
-    int16_t podvN = 0;
-    int16_t sensCnt = 0;
-    double tDev = kNoValue;
-    std::array<double, kMaxLevels> t{}; // kNoValue where a level is empty
-
-    QDate Date() const { return QDate::fromJulianDay(day); }
-};
+class Rof2Store;
 
 // The suspensions table as the view needs it: registered count and comment by number.
 class SuspensionIndex {
 public:
     static constexpr int kMaxNomer = 256; // PodvN of a record goes up to 256
-    bool Load(const QSqlDatabase& db, QString* error = nullptr);
+    bool Load(Rof2Store& store, QString* error = nullptr);
     void Set(int nomer, int sensCnt, const QString& comment); // tests and callers without a store
     void Clear();
     // 0 when the suspension is not registered.
@@ -69,7 +58,7 @@ struct RecordFilter {
 class RecordSet {
 public:
     // Reads every row of ROF2 in the order DateTime, RecN. On failure the set is empty.
-    bool Load(const QSqlDatabase& db, QString* error = nullptr);
+    bool Load(Rof2Store& store, QString* error = nullptr);
     void Clear() { rows_.clear(); }
     void Append(const RecordRow& r) { rows_.push_back(r); } // rows in table order
     const std::vector<RecordRow>& Rows() const { return rows_; }
@@ -94,9 +83,6 @@ private:
 
 // The distinct dates of the records table as date-list texts, ascending, read from the
 // store (so the list is right whatever the view has read so far).
-QStringList StoredDateList(const QSqlDatabase& db, bool* ok = nullptr);
-
-// Parses the stored "yyyy-MM-dd hh:mm:ss.zzz" text; false when it is malformed.
-bool ParseStoredDateTime(const QString& text, int32_t& day, int32_t& seconds);
+QStringList StoredDateList(Rof2Store& store, bool* ok = nullptr);
 
 } // namespace rof2

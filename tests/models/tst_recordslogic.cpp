@@ -1,8 +1,9 @@
 // The rules of the records view without widgets: display texts and markers,
 // colour ranges, hints, the row test of the two filters and the date list.
-#include "database/recordset.h"
-#include "database/recordsmodel.h"
-#include "database/recordsview.h"
+#include "database/storedtime.h"
+#include "models/recordset.h"
+#include "models/recordsmodel.h"
+#include "models/recordsview.h"
 
 #include <QtTest>
 
@@ -323,13 +324,18 @@ void TstRecordsLogic::maxSensCntOfShown() {
 }
 
 void TstRecordsLogic::storedDateTime() {
-    int32_t day = 0, sec = 0;
-    QVERIFY(ParseStoredDateTime(QStringLiteral("2024-05-01 23:59:58.000"), day, sec));
-    QCOMPARE(QDate::fromJulianDay(day), kDay1);
-    QCOMPARE(sec, 23 * 3600 + 59 * 60 + 58);
-    QVERIFY(!ParseStoredDateTime(QStringLiteral("2024-02-30 10:00:00.000"), day, sec));
-    QVERIFY(!ParseStoredDateTime(QStringLiteral("2024-05-01 24:00:00.000"), day, sec));
-    QVERIFY(!ParseStoredDateTime(QStringLiteral("2024-05-01"), day, sec));
+    const std::optional<DeviceDateTime> t =
+        ParseStoredDateTime(QStringLiteral("2024-05-01 23:59:58.000"));
+    QVERIFY(t);
+    QCOMPARE(QDate(t->year, t->month, t->day), kDay1);
+    QCOMPARE(t->hour * 3600 + t->minute * 60 + t->second, 23 * 3600 + 59 * 60 + 58);
+    QVERIFY(!ParseStoredDateTime(QStringLiteral("2024-02-30 10:00:00.000")));
+    QVERIFY(!ParseStoredDateTime(QStringLiteral("2024-05-01 24:00:00.000")));
+    QVERIFY(!ParseStoredDateTime(QStringLiteral("2024-05-01")));
+    // The exact form only: a missing millisecond part or another separator is no time.
+    QVERIFY(!ParseStoredDateTime(QStringLiteral("2024-05-01 10:00:00")));
+    QVERIFY(!ParseStoredDateTime(QStringLiteral("2024-05-01T10:00:00.000")));
+    QVERIFY(!ParseStoredDateTime(QStringLiteral("2024/05/01 10:00:00.000")));
 }
 
 void TstRecordsLogic::rowOfKey_data() {

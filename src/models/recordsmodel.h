@@ -4,7 +4,7 @@
 // range is worked out when the grid asks for a cell, so a change of the setpoint,
 // the decimals or the colours costs one repaint of the visible cells, and a filter
 // change one pass over the cached rows.
-#include "database/recordset.h"
+#include "models/recordset.h"
 
 #include <QAbstractTableModel>
 
@@ -34,16 +34,15 @@ public:
 
     explicit RecordsModel(QObject* parent = nullptr);
 
-    // Titles, widths and the title row's texts.
+    // The title row's texts. How wide a column is drawn is the grid's business.
     static QString Title(int column);
-    static int Width(int column); // 38 for the levels
 
     // Replaces the rows and suspensions (after a read of the store) and filters again.
     void SetData(RecordSet rows, SuspensionIndex podvs);
     const RecordSet& Records() const { return rows_; }
-    RecordSet& MutableRecords() { return rows_; }
     const SuspensionIndex& Suspensions() const { return podvs_; }
-    SuspensionIndex& MutableSuspensions() { return podvs_; }
+    // The suspensions again (their counts and comments); the rows stay as they are.
+    void SetSuspensions(SuspensionIndex podvs) { podvs_ = std::move(podvs); }
 
     // Tests the rows again against the filter; `today` is the day at this moment.
     void ApplyFilter(const RecordFilter& f, const QDate& today);

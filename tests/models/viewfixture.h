@@ -5,7 +5,7 @@
 #include "app/recordstab.h"
 #include "database/rof2store.h"
 #include "device/qdevicetime.h"
-#include "output/optionmodel.h"
+#include "models/optionmodel.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -33,7 +33,7 @@ struct ViewFixture {
     ViewFixture() {
         if (!store.Open(tmp.path()))
             qFatal("store: %s", qPrintable(store.ErrorText()));
-        tab.SetDatabase(store.Database());
+        tab.SetStore(&store);
         tab.actPrint = &actPrint;
         actPrint.setEnabled(false);
         tab.ShowGraphTab = [this](bool on) { graphShown << on; };
