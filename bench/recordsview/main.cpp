@@ -6,11 +6,11 @@
 //   bench-recordsview [--rows N]
 #include "app/recordsgrid.h"
 #include "app/recordstab.h"
-#include "models/recordsmodel.h"
 #include "database/rof2store.h"
 #include "database/storedtime.h"
 #include "device/qdevicetime.h"
 #include "models/optionmodel.h"
+#include "models/recordsmodel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

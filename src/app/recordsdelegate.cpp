@@ -1,7 +1,7 @@
 #include "app/recordsdelegate.h"
 
-#include "models/recordsmodel.h"
 #include "models/optionmodel.h"
+#include "models/recordsmodel.h"
 
 #include <QApplication>
 #include <QPainter>

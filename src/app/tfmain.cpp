@@ -12,8 +12,8 @@
 #include "app/servicetab.h"
 #include "app/textpane.h"
 #include "app/tfprogress.h"
-#include "operations/statustext.h"
 #include "models/optionmodel.h"
+#include "operations/statustext.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,8 +2,8 @@
 // window titles without anything appended, and the command-line messages of the program.
 // CTest runs this under LC_ALL=C, where Qt's defaults are English and "15 Dec 2026".
 #include "app/appsetup.h"
-#include "operations/devicetimeview.h"
 #include "models/optionmodel.h"
+#include "operations/devicetimeview.h"
 
 #include <QAbstractButton>
 #include <QApplication>
