@@ -71,8 +71,8 @@ private:
         if (!pane)
             return;
         for (const QString& l : pane->toPlainText().split('\n'))
-            if (!l.isEmpty())
-                lines_ << name + "|" + l;
+            if (!l.isEmpty()) // the data folder differs from run to run
+                lines_ << name + "|" + QString(l).replace(f_.dataDir.path(), "<data>");
         pane->clear();
     }
 
