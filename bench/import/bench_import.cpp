@@ -51,7 +51,7 @@ struct Logger {
         info.model = &model;
         backend.AddDevice(info);
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
+        link.UsbOpen();
     }
 };
 
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
             ImportSettings settings;
             settings.maxRecords = kStored;
             t.restart();
-            const ImportResult r = imp.Run(settings, nullptr);
+            const ImportResult r = imp.Run(settings);
             import.push_back(Ms(t));
             newRecords = r.newRecords;
             trimmed = r.trimmed;
@@ -194,10 +194,9 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             t.start();
             for (uint32_t a = kFirstBlockAddress; a < kMemorySize; a += kBlockSize) {
-                uint32_t received = 0;
-                if (ReadMemory(logger.link, static_cast<uint16_t>(a), kBlockSize, nullptr,
-                               &received) != kRcOk ||
-                    received != kBlockSize) {
+                const MemoryRead read =
+                    ReadMemory(logger.link, static_cast<uint16_t>(a), kBlockSize);
+                if (read.code != kRcOk || read.received != kBlockSize) {
                     std::fprintf(stderr, "link read failed at %u\n", a);
                     return 1;
                 }

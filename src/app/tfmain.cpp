@@ -285,6 +285,7 @@ void TFMain::BuildTabs() {
             [this](int v) { link_.RcTimeoutMs = static_cast<uint32_t>(v); });
     // A right-button press empties the log and the next exchange is numbered 1.
     tsAdvanced->RE3->OnRightClear = [this] { link_.ExchangeCounter = 0; };
+    link_.SetTrace(tsAdvanced->RE3); // every exchange is traced in the log pane
 }
 
 void TFMain::ShowTab(QWidget* page, bool on) {

@@ -26,12 +26,9 @@ void TFMain::OnUsbEvent(uint32_t event) {
         deferredEvents_.push_back(event);
         return;
     }
-    if (serviceMode_) {
-        link_.UsbCheckConnection(true, event, tsAdvanced->RE1, &tsAdvanced->tree, tsAdvanced->RE2);
+    link_.UsbCheckConnection(true, event);
+    if (serviceMode_)
         tsAdvanced->ShowDeviceTree();
-    } else {
-        link_.UsbCheckConnection(true, event, nullptr, nullptr, nullptr);
-    }
     if (ctx_.simulator)
         tsAdvanced->SetSimulatorPlugged(ctx_.simulator->IsPlugged(ctx_.simulatedDevice));
 }
@@ -137,7 +134,7 @@ void TFMain::ShowBatteryUnknown() {
 
 void TFMain::actTUCReadExecute() {
     ShowOperationStart(actTUCRead);
-    const ParamPollResult r = PollParams(link_, RE3(), pnlAccum->width());
+    const ParamPollResult r = PollParams(link_, pnlAccum->width());
     if (r.code == kRcOk) {
         const BatteryState& b = *r.battery;
         ChargePercent = b.chargePercent;
@@ -223,7 +220,7 @@ void TFMain::actRecReadExecute() {
     // The value on the options tab now, not the one read at start: raising it is
     // how the user keeps records older than the table would hold.
     s.maxRecords = optionsTab->seMaxRecords->value();
-    const ImportResult result = import.Run(s, RE3());
+    const ImportResult result = import.Run(s);
 
     if (progress_) // every path closes the progress window
         delete progress_;

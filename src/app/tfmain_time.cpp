@@ -76,7 +76,7 @@ void TFMain::actTimeReadExecute() {
     timeTab_->ClearDeviceFields();
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    const TimeReadResult r = clock_->ReadTime(RE3());
+    const TimeReadResult r = clock_->ReadTime();
     if (r.code == kRcOk) {
         ShowDeviceTimeView(r.view);
         actCorrWrite->setEnabled(true);
@@ -102,7 +102,7 @@ void TFMain::actTimeSynchrExecute() {
     timeTab_->STPCWeekDay->clear();
     timeTab_->STDevWeekDay->clear();
 
-    const SyncResult r = clock_->Synchronise(timeTab_->seDelay->value(), RE3());
+    const SyncResult r = clock_->Synchronise(timeTab_->seDelay->value());
     timeTab_->LastSyncTime = r.sent;
     const QString sent = TimeTab::MillisecondText(r.sent);
     timeTab_->leLastSync->setText(sent);
@@ -131,7 +131,7 @@ void TFMain::actCorrWriteExecute() {
     BeginDeviceOperation();
     tmrTUC.stop();
 
-    const CorrectionResult r = clock_->WriteCorrection(value, RE3());
+    const CorrectionResult r = clock_->WriteCorrection(value);
     timeTab_->LECorrCurr->setText(r.echo ? QString::number(*r.echo) : QString());
     timeTab_->MarkCorrEcho(r.echoed);
     if (r.echoed) {
@@ -160,7 +160,7 @@ void TFMain::actClearDevExecute() {
     tmrTUC.stop();
     ShowOperationStart(actClearDev);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ResultCode code = ClearLoggerMemory(link_, RE3());
+    const ResultCode code = ClearLoggerMemory(link_);
     actClearDev->setEnabled(false);
     ShowResult(code);
     JustCleared = code == kRcOk;

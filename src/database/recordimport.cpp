@@ -63,7 +63,7 @@ void RecordImport::EmitProgress() {
     emit progressChanged(progress_);
 }
 
-ImportResult RecordImport::Run(const ImportSettings& settings, TextSink* log) {
+ImportResult RecordImport::Run(const ImportSettings& settings) {
     result_ = ImportResult{};
     rejected_.clear();
     readKeys_.clear();
@@ -94,10 +94,9 @@ ImportResult RecordImport::Run(const ImportSettings& settings, TextSink* log) {
     ResultCode code = kRcOk;
     do {
         BlockDecodeResult block;
-        code = ReadBlock(address, log, block);
+        code = ReadBlock(address, block);
         if (code != kRcOk) {
-            if (log)
-                log->AppendLine(ErrLine(code));
+            link_.AppendTrace(ErrLine(code));
         } else {
             ++result_.blocksRead;
             switch (block.status) {
@@ -149,16 +148,14 @@ ImportResult RecordImport::Run(const ImportSettings& settings, TextSink* log) {
     return result_;
 }
 
-ResultCode RecordImport::ReadBlock(uint16_t address, TextSink* log, BlockDecodeResult& block) {
+ResultCode RecordImport::ReadBlock(uint16_t address, BlockDecodeResult& block) {
     for (int attempt = 0;; ++attempt) {
-        uint32_t received = 0;
-        const ResultCode code =
-            ReadMemory(link_, address, static_cast<uint8_t>(kBlockSize), log, &received);
-        if (code != kRcOk)
-            return code;
-        block = DecodeBlock(std::span<const uint8_t>(link_.Reply), received);
+        const MemoryRead read = ReadMemory(link_, address, static_cast<uint8_t>(kBlockSize));
+        if (read.code != kRcOk)
+            return read.code;
+        block = DecodeBlock(std::span<const uint8_t>(read.bytes), read.received);
         if (!FailedCheck(block.status) || attempt == kRereads)
-            return code;
+            return read.code;
         ++result_.rereads;
     }
 }

@@ -26,7 +26,6 @@
 #include "database/rof2store.h"
 #include "device/recordblock.h"
 #include "device/resultcodes.h"
-#include "device/textsink.h"
 #include "device/usblink.h"
 
 #include <QObject>
@@ -89,9 +88,8 @@ public:
 
     RecordImport(UsbLink& link, Rof2Store& store, QObject* parent = nullptr);
 
-    // One whole import. `log` is the log pane (RE3): the exchange trace and the
-    // "Err" line of a failed read go there.
-    ImportResult Run(const ImportSettings& settings, TextSink* log);
+    // One whole import. A failed read leaves its "Err" line in the link's trace.
+    ImportResult Run(const ImportSettings& settings);
 
     // Stores the record of a block that passed its checks; true when it became a
     // new row.
@@ -123,7 +121,7 @@ signals:
 private:
     // Reads the block at `address`, again up to kRereads times while it fails its
     // check; the decoded block is left in `block`.
-    ResultCode ReadBlock(uint16_t address, TextSink* log, BlockDecodeResult& block);
+    ResultCode ReadBlock(uint16_t address, BlockDecodeResult& block);
     void RegisterSuspension(const RecordBlock& r);
     void EmitProgress();
     void CountTrimmedAway();

@@ -1,7 +1,6 @@
 #pragma once
 // One poll of the logger's parameters for the battery indicator.
 #include "device/resultcodes.h"
-#include "device/textsink.h"
 #include "device/usblink.h"
 #include "operations/battery.h"
 
@@ -15,7 +14,7 @@ struct ParamPollResult {
 };
 
 // Exchanges the parameters command and works out the battery figures for a
-// battery body of `clientWidth` pixels. The exchange is traced to `log`.
-ParamPollResult PollParams(UsbLink& link, TextSink* log, int clientWidth);
+// battery body of `clientWidth` pixels.
+ParamPollResult PollParams(UsbLink& link, int clientWidth);
 
 } // namespace rof2

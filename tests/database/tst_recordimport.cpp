@@ -150,7 +150,8 @@ struct Fixture {
         info.model = &model;
         backend.AddDevice(info);
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
+        link.SetTrace(&log);
+        link.UsbOpen();
         if (!link.Connected)
             qFatal("simulated logger not connected");
         import = std::make_unique<RecordImport>(link, store);
@@ -189,7 +190,7 @@ struct Fixture {
         rejected.clear();
         ImportSettings s;
         s.maxRecords = maxRecords;
-        return import->Run(s, &log);
+        return import->Run(s);
     }
 
     void Prefill(int count, int firstMinute, uint32_t firstRecN) {
@@ -240,7 +241,7 @@ int CrashChild(const QString& dir, const QString& point) {
     backend.AddDevice(info);
     UsbLink link(&backend);
     link.UsbEnabled = true;
-    link.UsbOpen(nullptr, nullptr, nullptr);
+    link.UsbOpen();
     RecordImport import(link, store);
     int round = 0;
     QObject::connect(&import, &RecordImport::progressChanged, [&](const ImportProgress& p) {
@@ -258,7 +259,7 @@ int CrashChild(const QString& dir, const QString& point) {
             model.SetRecord(i, CrashRec(static_cast<uint32_t>((round - 1) * kBlockCount + i)));
         ImportSettings s;
         s.maxRecords = 1022;
-        const ImportResult r = import.Run(s, nullptr);
+        const ImportResult r = import.Run(s);
         std::printf("ROUND %d new %d committed %d\n", round, r.newRecords, r.committed);
         std::fflush(stdout);
         if (round == 2 && point == QLatin1String("idle"))

@@ -121,18 +121,19 @@ private slots:
         const int dev = backend.AddDevice(info);
         UsbLink link(&backend);
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
-        QVERIFY(link.Connected);
         LineListSink log;
+        link.SetTrace(&log);
+        link.UsbOpen();
+        QVERIFY(link.Connected);
 
-        ParamPollResult r = PollParams(link, &log, 80);
+        ParamPollResult r = PollParams(link, 80);
         QCOMPARE(r.code, kRcOk);
         QVERIFY(r.battery);
         QCOMPARE(r.battery->chargePercent, 50);
         QVERIFY(log.lines.size() >= 3); // numbered line, Tx, RC
 
         backend.Unplug(dev);
-        r = PollParams(link, &log, 80);
+        r = PollParams(link, 80);
         QVERIFY(r.code != kRcOk);
         QVERIFY(!r.battery);
     }

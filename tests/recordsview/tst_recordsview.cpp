@@ -375,7 +375,7 @@ void TstRecordsView::dateListAfterImport() {
     backend.AddDevice(info);
     UsbLink link{&backend};
     link.UsbEnabled = true;
-    link.UsbOpen(nullptr, nullptr, nullptr);
+    link.UsbOpen();
     QVERIFY(link.Connected);
     RecordImport import(link, f.store);
     ImportSettings settings;
@@ -391,7 +391,7 @@ void TstRecordsView::dateListAfterImport() {
         return d;
     };
 
-    QVERIFY(import.Run(settings, nullptr).newRecords > 0);
+    QVERIFY(import.Run(settings).newRecords > 0);
     f.Refresh();
     QStringList dates = storedDates();
     QVERIFY(dates.size() > 5);
@@ -408,7 +408,7 @@ void TstRecordsView::dateListAfterImport() {
     img.firstRecN = 1000;
     logger.ClearMemory();
     sim::GenerateImage(logger, img);
-    QVERIFY(import.Run(settings, nullptr).newRecords > 0);
+    QVERIFY(import.Run(settings).newRecords > 0);
     // The window's order: the date list on closing the progress window, then the refresh.
     f.tab.FillDateList();
     f.tab.tsRecordsShow();

@@ -41,11 +41,11 @@ struct DemoRun {
         info.model = &model;
         backend.AddDevice(info);
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
+        link.UsbOpen();
     }
     int Import(Rof2Store& store) {
         RecordImport import(link, store);
-        return import.Run(ImportSettings{}, nullptr).newRecords;
+        return import.Run(ImportSettings{}).newRecords;
     }
 };
 
