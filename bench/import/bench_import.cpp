@@ -6,7 +6,7 @@
 // memory reads take over the simulated link alone.
 //
 //   build/bin/bench-import [runs] [folder]
-#include "database/recordimport.h"
+#include "operations/importreader.h"
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"

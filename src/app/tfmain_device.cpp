@@ -8,7 +8,7 @@
 #include "app/textpane.h"
 #include "app/tfmain.h"
 #include "app/tfprogress.h"
-#include "database/recordimport.h"
+#include "operations/importreader.h"
 #include "operations/connectplan.h"
 #include "operations/parampoll.h"
 #include "operations/statustext.h"

@@ -1,7 +1,7 @@
 // The records tab as the user sees it: texts, markers and cell colours read from
 // the grid drawn offscreen, the sensor columns, the filters with the print action
 // and the graph tab, the date list after an import, and the hover hints.
-#include "database/recordimport.h"
+#include "operations/importreader.h"
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"
 #include "simulator/simulatedbackend.h"

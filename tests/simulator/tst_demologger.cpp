@@ -1,7 +1,7 @@
 // The demo logger kept in the data folder between runs: a restart brings only
 // what the logger measured meanwhile, its clock and cleared memory survive, and
 // a damaged file gives way to a fresh logger with a word in the log.
-#include "database/recordimport.h"
+#include "operations/importreader.h"
 #include "database/rof2store.h"
 #include "device/recordblock.h"
 #include "device/usblink.h"

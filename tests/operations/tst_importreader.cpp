@@ -1,7 +1,7 @@
 // The record import against the simulated logger: which blocks become rows,
 // the registry it keeps, a failed read, trimming, what the window is told, and
 // a process killed in the middle of an import.
-#include "database/recordimport.h"
+#include "operations/importreader.h"
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
@@ -757,4 +757,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_recordimport.moc"
+#include "tst_importreader.moc"

@@ -1,4 +1,4 @@
-#include "database/recordimport.h"
+#include "operations/importreader.h"
 
 #include "database/storedtime.h"
 #include "device/rof2lib.h"
