@@ -6,12 +6,12 @@
 // memory reads take over the simulated link alone.
 //
 //   build/bin/bench-import [runs] [folder]
-#include "operations/importreader.h"
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
 #include "device/qdevicetime.h"
 #include "device/rof2lib.h"
+#include "operations/importreader.h"
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"
 #include "simulator/simulatedbackend.h"
@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
             open.push_back(Ms(t));
-            RecordImport imp(logger.link, s);
+            RecordWriter writer(s);
+            ImportReader imp(logger.link, writer);
             ImportSettings settings;
             settings.maxRecords = kStored;
             t.restart();

@@ -1,6 +1,7 @@
 // The main window's side of the device link: connection state, status bar
 // reporting, the battery poll and its indicator, and the record import.
 #include "app/cngauge.h"
+#include "app/importtexts.h"
 #include "app/optionstab.h"
 #include "app/podvstab.h"
 #include "app/recordstab.h"
@@ -8,8 +9,8 @@
 #include "app/textpane.h"
 #include "app/tfmain.h"
 #include "app/tfprogress.h"
-#include "operations/importreader.h"
 #include "operations/connectplan.h"
+#include "operations/importreader.h"
 #include "operations/parampoll.h"
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
@@ -176,17 +177,17 @@ void TFMain::actRecReadExecute() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);
 
-    RecordImport import(link_, store_);
-    connect(&import, &RecordImport::operationStarted, this,
-            [this](const QString&) { ShowOperationStart(actRecRead); });
-    connect(&import, &RecordImport::progressChanged, this, [this](const ImportProgress& p) {
+    RecordWriter writer(store_);
+    ImportReader import(link_, writer);
+    connect(&import, &ImportReader::started, this, [this] { ShowOperationStart(actRecRead); });
+    connect(&import, &ImportReader::progressChanged, this, [this](const ImportProgress& p) {
         if (!progress_) {
             progress_ = new TFProgress(this);
             progress_->show();
         }
-        progress_->setWindowTitle(p.caption);
+        progress_->setWindowTitle(ImportPhaseCaption(p.phase));
         TCnGauge* g = progress_->CnG;
-        if (p.red)
+        if (ImportPhaseRed(p.phase))
             g->SetFill(Qt::red);
         g->SetMinValue(p.minimum);
         g->SetMaxValue(p.maximum);
@@ -196,7 +197,7 @@ void TFMain::actRecReadExecute() {
         // Paint the gauge; user input stays blocked by the disabled windows.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    connect(&import, &RecordImport::progressClosed, this, [this] {
+    connect(&import, &ImportReader::progressEnded, this, [this] {
         if (progress_) {
             progress_->close();
             delete progress_;
@@ -205,14 +206,16 @@ void TFMain::actRecReadExecute() {
         setEnabled(true);
     });
     // The import's suspension saves go through the registry: its messages, its list refresh.
-    connect(&import, &RecordImport::suspensionRejected, tsPodvs, &PodvsTab::ShowRegistryMessage);
-    connect(&import, &RecordImport::suspensionsChanged, tsPodvs, &PodvsTab::RefreshSuspensionLists);
-    connect(&import, &RecordImport::storeFailed, this, [this](const QString& text) {
+    connect(&writer, &RecordWriter::suspensionRejected, tsPodvs, &PodvsTab::ShowRegistryMessage);
+    connect(&writer, &RecordWriter::suspensionsChanged, tsPodvs, &PodvsTab::RefreshSuspensionLists);
+    connect(&import, &ImportReader::storeFailed, this, [this](const QString& text) {
         ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(text), DialogService::Icon::Error);
     });
-    connect(&import, &RecordImport::clearDevEnabled, actClearDev, &QAction::setEnabled);
-    connect(&import, &RecordImport::operationResult, this, &TFMain::ShowResult);
-    connect(&import, &RecordImport::newRecordsShown, SB[1], &QLabel::setText);
+    connect(&import, &ImportReader::finished, this, [this](const ImportResult& r) {
+        actClearDev->setEnabled(r.ClearAllowed());
+        ShowResult(r.lastCode);
+        SB[1]->setText(NewRecordsText(r.newRecords));
+    });
 
     ImportSettings s;
     s.txTimeoutMs = static_cast<uint32_t>(tsAdvanced->seTxTimeout->value());
@@ -230,7 +233,7 @@ void TFMain::actRecReadExecute() {
     QApplication::restoreOverrideCursor();
     // The user must know why "Очистка РОФ-2" stays off after a read that went
     // through, and how to keep the records that only the logger still holds.
-    if (const QString why = RecordImport::LeftInLoggerText(result); !why.isEmpty())
+    if (const QString why = LeftInLoggerText(result); !why.isEmpty())
         ctx_.dialogs->Message(kProgramTitle, why, DialogService::Icon::Warning);
     if (link_.Connected)
         tmrTUC.start();

@@ -1,12 +1,13 @@
 // The record import against the simulated logger: which blocks become rows,
 // the registry it keeps, a failed read, trimming, what the window is told, and
 // a process killed in the middle of an import.
-#include "operations/importreader.h"
+#include "app/importtexts.h"
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
 #include "device/crc16.h"
 #include "device/qdevicetime.h"
+#include "operations/importreader.h"
 #include "simulator/loggermodel.h"
 #include "simulator/simulatedbackend.h"
 
@@ -136,9 +137,18 @@ struct Fixture {
     SimulatedBackend backend;
     UsbLink link{&backend};
     LineListSink log;
-    std::unique_ptr<RecordImport> import;
+    RecordWriter writer{store};
+    std::unique_ptr<ImportReader> import;
+    // The progress as the window shows it.
+    struct Shown {
+        QString caption;
+        int minimum = 0;
+        int maximum = 0;
+        int position = 0;
+        bool red = false;
+    };
     QStringList events;
-    QList<ImportProgress> progress;
+    QList<Shown> progress;
     QList<RegistryMessage> rejected;
     int suspensionsChanged = 0;
     std::optional<bool> clearDev;
@@ -154,33 +164,33 @@ struct Fixture {
         link.UsbOpen();
         if (!link.Connected)
             qFatal("simulated logger not connected");
-        import = std::make_unique<RecordImport>(link, store);
-        QObject::connect(import.get(), &RecordImport::operationStarted,
-                         [this](const QString& c) { events << "start " + c; });
-        QObject::connect(import.get(), &RecordImport::progressChanged,
+        import = std::make_unique<ImportReader>(link, writer);
+        QObject::connect(import.get(), &ImportReader::started,
+                         [this] { events << QStringLiteral("start"); });
+        QObject::connect(import.get(), &ImportReader::progressChanged,
                          [this](const ImportProgress& p) {
-                             if (progress.isEmpty() || progress.last().caption != p.caption)
-                                 events << "progress " + p.caption;
-                             progress << p;
+                             const Shown shown{ImportPhaseCaption(p.phase), p.minimum, p.maximum,
+                                               p.position, ImportPhaseRed(p.phase)};
+                             if (progress.isEmpty() || progress.last().caption != shown.caption)
+                                 events << "progress " + shown.caption;
+                             progress << shown;
                          });
-        QObject::connect(import.get(), &RecordImport::progressClosed,
+        QObject::connect(import.get(), &ImportReader::progressEnded,
                          [this] { events << QStringLiteral("closed"); });
-        QObject::connect(import.get(), &RecordImport::suspensionRejected,
+        QObject::connect(&writer, &RecordWriter::suspensionRejected,
                          [this](const RegistryMessage& m) {
                              events << QStringLiteral("rejected");
                              rejected << m;
                          });
-        QObject::connect(import.get(), &RecordImport::suspensionsChanged,
+        QObject::connect(&writer, &RecordWriter::suspensionsChanged,
                          [this] { ++suspensionsChanged; });
-        QObject::connect(import.get(), &RecordImport::clearDevEnabled, [this](bool on) {
-            events << QStringLiteral("clearDev %1").arg(on);
-            clearDev = on;
+        QObject::connect(import.get(), &ImportReader::finished, [this](const ImportResult& r) {
+            events << QStringLiteral("clearDev %1").arg(r.ClearAllowed());
+            clearDev = r.ClearAllowed();
+            events << QStringLiteral("result %1").arg(r.lastCode);
+            events << NewRecordsText(r.newRecords);
         });
-        QObject::connect(import.get(), &RecordImport::operationResult,
-                         [this](ResultCode c) { events << QStringLiteral("result %1").arg(c); });
-        QObject::connect(import.get(), &RecordImport::newRecordsShown,
-                         [this](const QString& t) { events << t; });
-        QObject::connect(import.get(), &RecordImport::storeFailed,
+        QObject::connect(import.get(), &ImportReader::storeFailed,
                          [this](const QString& t) { events << "store failed " + t; });
     }
 
@@ -242,16 +252,16 @@ int CrashChild(const QString& dir, const QString& point) {
     UsbLink link(&backend);
     link.UsbEnabled = true;
     link.UsbOpen();
-    RecordImport import(link, store);
+    RecordWriter writer(store);
+    ImportReader import(link, writer);
     int round = 0;
-    QObject::connect(&import, &RecordImport::progressChanged, [&](const ImportProgress& p) {
+    QObject::connect(&import, &ImportReader::progressChanged, [&](const ImportProgress& p) {
         if (round != 3)
             return;
-        if (point == QLatin1String("read") && p.caption == RecordImport::kReadCaption &&
+        if (point == QLatin1String("read") && p.phase == ImportPhase::Reading &&
             p.position == kFirstBlockAddress + 300 * 64)
             HoldForKill("read");
-        if (point == QLatin1String("trim") && p.caption == RecordImport::kTrimCaption &&
-            p.position == 200)
+        if (point == QLatin1String("trim") && p.phase == ImportPhase::Trimming && p.position == 200)
             HoldForKill("trim");
     });
     for (round = 1; round <= 4; ++round) {
@@ -270,7 +280,7 @@ int CrashChild(const QString& dir, const QString& point) {
 
 } // namespace
 
-class TestRecordImport : public QObject {
+class TestImportReader : public QObject {
     Q_OBJECT
 private slots:
     void blocks_data() {
@@ -377,7 +387,7 @@ private slots:
         // that record in the logger only.
         QCOMPARE(f.clearDev, std::optional<bool>(clearable));
         QCOMPARE(r.unreadableBlocks, clearable ? 0 : 1);
-        QCOMPARE(r.rereads, clearable ? 0 : RecordImport::kRereads);
+        QCOMPARE(r.rereads, clearable ? 0 : ImportReader::kRereads);
     }
 
     void duplicatesWithinAndAcrossImports() {
@@ -482,9 +492,8 @@ private slots:
         QCOMPARE(r.newRecords, 0);
         QVERIFY(r.allBlocksRead);
         QVERIFY(r.ClearAllowed());
-        QCOMPARE(f.events,
-                 (QStringList{"start Чтение записей", "progress Считывание записей из РОФ-2",
-                              "closed", "clearDev 1", "result 0", "Новых записей: 0"}));
+        QCOMPARE(f.events, (QStringList{"start", "progress Считывание записей из РОФ-2", "closed",
+                                        "clearDev 1", "result 0", "Новых записей: 0"}));
         // The gauge: 64..32768, one step of 64 per block.
         QCOMPARE(f.progress.size(), 1 + kBlockCount);
         QCOMPARE(f.progress.first().minimum, 64);
@@ -532,9 +541,9 @@ private slots:
         QCOMPARE(std::count_if(left.begin(), left.end(), [](qint64 n) { return n < 100000; }),
                  importedLeft);
 
-        QList<ImportProgress> trim;
-        for (const ImportProgress& p : f.progress)
-            if (p.caption == RecordImport::kTrimCaption)
+        QList<Fixture::Shown> trim;
+        for (const Fixture::Shown& p : f.progress)
+            if (p.caption == kImportTrimCaption)
                 trim << p;
         QCOMPARE(trim.size(), deleted ? deleted + 1 : 0);
         for (int i = 0; i < trim.size(); ++i) {
@@ -592,7 +601,7 @@ private slots:
         QCOMPARE(r.ClearAllowed(), trimmedAway == 0);
         QCOMPARE(f.clearDev, std::optional<bool>(trimmedAway == 0));
 
-        const QString text = RecordImport::LeftInLoggerText(r);
+        const QString text = LeftInLoggerText(r);
         if (trimmedAway == 0) {
             QCOMPARE(text, QString());
             return;
@@ -627,7 +636,7 @@ private slots:
         QCOMPARE(r.trimmedAway, 50); // the 50 oldest of the first read
         QVERIFY(!r.ClearAllowed());
         QCOMPARE(f.clearDev, std::optional<bool>(false));
-        QVERIFY(RecordImport::LeftInLoggerText(r).contains(QStringLiteral("сохранены: 50.")));
+        QVERIFY(LeftInLoggerText(r).contains(QStringLiteral("сохранены: 50.")));
     }
 
     // A block spoiled on the way is read again, up to twice; one bad on every
@@ -638,7 +647,7 @@ private slots:
         QTest::addColumn<bool>("stored");
         QTest::newRow("spoiled once") << 1 << 1 << true;
         QTest::newRow("spoiled twice") << 2 << 2 << true;
-        QTest::newRow("spoiled on every read") << 1000 << RecordImport::kRereads << false;
+        QTest::newRow("spoiled on every read") << 1000 << ImportReader::kRereads << false;
     }
 
     void spoiledBlockIsReadAgain() {
@@ -659,7 +668,7 @@ private slots:
         QCOMPARE(r.unreadableBlocks, stored ? 0 : 1);
         QCOMPARE(f.clearDev, std::optional<bool>(stored));
         QVERIFY(f.log.lines.filter(QStringLiteral("Err")).isEmpty());
-        const QString text = RecordImport::LeftInLoggerText(r);
+        const QString text = LeftInLoggerText(r);
         if (stored) {
             QCOMPARE(text, QString());
             return;
@@ -753,7 +762,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--crash-child")
         return CrashChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    TestRecordImport t;
+    TestImportReader t;
     return QTest::qExec(&t, argc, argv);
 }
 

@@ -377,7 +377,8 @@ void TstRecordsView::dateListAfterImport() {
     link.UsbEnabled = true;
     link.UsbOpen();
     QVERIFY(link.Connected);
-    RecordImport import(link, f.store);
+    RecordWriter writer(f.store);
+    ImportReader import(link, writer);
     ImportSettings settings;
     settings.maxRecords = 20440;
 
