@@ -21,42 +21,14 @@
 namespace rof2 {
 
 void TFMain::OnUsbEvent(uint32_t event) {
-    if (busy_ > 0) {
-        // A re-scan would close the logger under the running exchange; the
-        // event is handled as soon as the operation has ended.
-        deferredEvents_.push_back(event);
-        return;
-    }
-    link_.UsbCheckConnection(true, event);
+    session_->HandleUsbEvent(event);
+}
+
+void TFMain::ShowUsbState() {
     if (serviceMode_)
         tsAdvanced->ShowDeviceTree();
     if (ctx_.simulator)
         tsAdvanced->SetSimulatorPlugged(ctx_.simulator->IsPlugged(ctx_.simulatedDevice));
-}
-
-bool TFMain::BeginDeviceOperation() {
-    ++busy_;
-    return true;
-}
-
-void TFMain::EndDeviceOperation() {
-    if (--busy_ > 0)
-        return;
-    // Queued, so that they run once the handlers now on the stack (the link's
-    // own check among them) have returned.
-    if (!deferredEvents_.empty())
-        QTimer::singleShot(0, this, &TFMain::RunDeferredEvents);
-    if (closePending_) {
-        closePending_ = false;
-        QTimer::singleShot(0, this, &QWidget::close);
-    }
-}
-
-void TFMain::RunDeferredEvents() {
-    std::vector<uint32_t> events;
-    events.swap(deferredEvents_);
-    for (uint32_t e : events)
-        OnUsbEvent(e);
 }
 
 void TFMain::ToggleSimulatorPlug() {
@@ -89,7 +61,9 @@ void TFMain::ShowRecordCount() {
 }
 
 void TFMain::UpdateConnectionState() {
-    BeginDeviceOperation();
+    // Busy only: the automatic actions below run their own operations, and the
+    // poll is started here when connected.
+    const DeviceSession::Operation op(*session_, {false, false, false});
     const bool c = link_.Connected;
     for (TCnGauge* g : {pbCharge, pbAccum}) {
         g->setVisible(c);
@@ -102,8 +76,8 @@ void TFMain::UpdateConnectionState() {
     if (c) {
         ShowLastSync();
         setWindowTitle(ConnectedCaption(link_.ProductName, link_.SerialNumber));
-        const ConnectPlan plan = PlanOnConnect(PC1->currentWidget() == tsTime, JustCleared,
-                                               cbAutoSync->isChecked(), cbAutoRead->isChecked());
+        const ConnectPlan plan = session_->PlanConnect(
+            PC1->currentWidget() == tsTime, cbAutoSync->isChecked(), cbAutoRead->isChecked());
         if (plan.readTime)
             actTimeRead->trigger();
         if (plan.synchronise)
@@ -123,7 +97,6 @@ void TFMain::UpdateConnectionState() {
         SetHint(pnlAccum, kBatteryUnknownHint);
     }
     SetHint(pnlAcc, HintOf(pnlAccum));
-    EndDeviceOperation();
 }
 
 void TFMain::ShowBatteryUnknown() {
@@ -172,9 +145,7 @@ void TFMain::actRecReadExecute() {
     if (!actRecRead->isEnabled() || importing_)
         return;
     importing_ = true;
-    BeginDeviceOperation();
-    tmrTUC.stop();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DeviceSession::Operation op(*session_);
     setEnabled(false);
 
     RecordWriter writer(store_);
@@ -230,15 +201,12 @@ void TFMain::actRecReadExecute() {
     setEnabled(true);
     tsRecordsShow();
     ShowRecordCount();
-    QApplication::restoreOverrideCursor();
+    op.EndWait();
     // The user must know why "Очистка РОФ-2" stays off after a read that went
     // through, and how to keep the records that only the logger still holds.
     if (const QString why = LeftInLoggerText(result); !why.isEmpty())
         ctx_.dialogs->Message(kProgramTitle, why, DialogService::Icon::Warning);
-    if (link_.Connected)
-        tmrTUC.start();
     importing_ = false;
-    EndDeviceOperation();
 }
 
 } // namespace rof2

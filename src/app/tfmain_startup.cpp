@@ -92,8 +92,8 @@ bool TFMain::FormCreate() {
     // 22.
     ShowRecordCount();
     created_ = true;
-    if (closePending_) {
-        closePending_ = false;
+    if (session_->ClosePending()) {
+        session_->SetClosePending(false);
         QTimer::singleShot(0, this, &QWidget::close);
     }
     return true;
