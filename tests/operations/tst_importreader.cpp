@@ -1,7 +1,6 @@
 // The record import against the simulated logger: which blocks become rows,
 // the registry it keeps, a failed read, trimming, what the window is told, and
 // a process killed in the middle of an import.
-#include "app/importtexts.h"
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
@@ -139,16 +138,8 @@ struct Fixture {
     LineListSink log;
     RecordWriter writer{store};
     std::unique_ptr<ImportReader> import;
-    // The progress as the window shows it.
-    struct Shown {
-        QString caption;
-        int minimum = 0;
-        int maximum = 0;
-        int position = 0;
-        bool red = false;
-    };
     QStringList events;
-    QList<Shown> progress;
+    QList<ImportProgress> progress;
     QList<RegistryMessage> rejected;
     int suspensionsChanged = 0;
     std::optional<bool> clearDev;
@@ -167,14 +158,14 @@ struct Fixture {
         import = std::make_unique<ImportReader>(link, writer);
         QObject::connect(import.get(), &ImportReader::started,
                          [this] { events << QStringLiteral("start"); });
-        QObject::connect(import.get(), &ImportReader::progressChanged,
-                         [this](const ImportProgress& p) {
-                             const Shown shown{ImportPhaseCaption(p.phase), p.minimum, p.maximum,
-                                               p.position, ImportPhaseRed(p.phase)};
-                             if (progress.isEmpty() || progress.last().caption != shown.caption)
-                                 events << "progress " + shown.caption;
-                             progress << shown;
-                         });
+        QObject::connect(
+            import.get(), &ImportReader::progressChanged, [this](const ImportProgress& p) {
+                const QString phase = p.phase == ImportPhase::Reading ? QStringLiteral("reading")
+                                                                      : QStringLiteral("trimming");
+                if (progress.isEmpty() || progress.last().phase != p.phase)
+                    events << "progress " + phase;
+                progress << p;
+            });
         QObject::connect(import.get(), &ImportReader::progressEnded,
                          [this] { events << QStringLiteral("closed"); });
         QObject::connect(&writer, &RecordWriter::suspensionRejected,
@@ -188,7 +179,7 @@ struct Fixture {
             events << QStringLiteral("clearDev %1").arg(r.ClearAllowed());
             clearDev = r.ClearAllowed();
             events << QStringLiteral("result %1").arg(r.lastCode);
-            events << NewRecordsText(r.newRecords);
+            events << QStringLiteral("new %1").arg(r.newRecords);
         });
         QObject::connect(import.get(), &ImportReader::storeFailed,
                          [this](const QString& t) { events << "store failed " + t; });
@@ -405,12 +396,12 @@ private slots:
         QCOMPARE(r.newRecords, 3);
         QCOMPARE(StoredRecNs(f.store), (QList<qint64>{10, 11, 12}));
         QCOMPARE(StoredRow(f.store, 10).left(4), QStringLiteral("1/3 "));
-        QVERIFY(f.events.contains(QStringLiteral("Новых записей: 3")));
+        QVERIFY(f.events.contains(QStringLiteral("new 3")));
 
         r = f.Run();
         QCOMPARE(r.newRecords, 0);
         QCOMPARE(f.store.RecordCount(), 3);
-        QVERIFY(f.events.contains(QStringLiteral("Новых записей: 0")));
+        QVERIFY(f.events.contains(QStringLiteral("new 0")));
         QCOMPARE(f.clearDev, std::optional<bool>(true));
     }
 
@@ -475,7 +466,7 @@ private slots:
         QCOMPARE(f.log.lines.last(), QStringLiteral("Err 3"));
         QCOMPARE(f.clearDev, std::optional<bool>(false));
         QVERIFY(f.events.contains(QStringLiteral("result 3")));
-        QVERIFY(f.events.contains(QStringLiteral("Новых записей: 199")));
+        QVERIFY(f.events.contains(QStringLiteral("new 199")));
         QCOMPARE(f.progress.last().position, kFirstBlockAddress + 200 * 64);
         // Durably there: a fresh open of the file finds them.
         f.store.Close();
@@ -492,14 +483,14 @@ private slots:
         QCOMPARE(r.newRecords, 0);
         QVERIFY(r.allBlocksRead);
         QVERIFY(r.ClearAllowed());
-        QCOMPARE(f.events, (QStringList{"start", "progress Считывание записей из РОФ-2", "closed",
-                                        "clearDev 1", "result 0", "Новых записей: 0"}));
+        QCOMPARE(f.events, (QStringList{"start", "progress reading", "closed", "clearDev 1",
+                                        "result 0", "new 0"}));
         // The gauge: 64..32768, one step of 64 per block.
         QCOMPARE(f.progress.size(), 1 + kBlockCount);
         QCOMPARE(f.progress.first().minimum, 64);
         QCOMPARE(f.progress.first().maximum, 32768);
         QCOMPARE(f.progress.first().position, 64);
-        QVERIFY(!f.progress.first().red);
+        QCOMPARE(f.progress.first().phase, ImportPhase::Reading);
         for (int i = 1; i < f.progress.size(); ++i)
             QCOMPARE(f.progress[i].position, 64 + 64 * i);
     }
@@ -541,13 +532,12 @@ private slots:
         QCOMPARE(std::count_if(left.begin(), left.end(), [](qint64 n) { return n < 100000; }),
                  importedLeft);
 
-        QList<Fixture::Shown> trim;
-        for (const Fixture::Shown& p : f.progress)
-            if (p.caption == kImportTrimCaption)
+        QList<ImportProgress> trim;
+        for (const ImportProgress& p : f.progress)
+            if (p.phase == ImportPhase::Trimming)
                 trim << p;
         QCOMPARE(trim.size(), deleted ? deleted + 1 : 0);
         for (int i = 0; i < trim.size(); ++i) {
-            QVERIFY(trim[i].red);
             QCOMPARE(trim[i].minimum, 0);
             QCOMPARE(trim[i].maximum, deleted);
             QCOMPARE(trim[i].position, deleted - i); // counts down to 0
@@ -556,7 +546,7 @@ private slots:
         QCOMPARE(f.events.indexOf(QStringLiteral("closed")) + 1,
                  f.events.indexOf(QStringLiteral("clearDev %1").arg(clearable)));
         QCOMPARE(r.trimmedAway, imported - importedLeft);
-        QCOMPARE(f.events.last(), QStringLiteral("Новых записей: %1").arg(imported));
+        QCOMPARE(f.events.last(), QStringLiteral("new %1").arg(imported));
     }
 
     // Clearing the logger is allowed only when every record read from it is in
@@ -592,7 +582,7 @@ private slots:
         QCOMPARE(r.lastCode, kRcOk);
         QVERIFY(r.allBlocksRead);
         QCOMPARE(r.newRecords, records);
-        QVERIFY(f.events.contains(QStringLiteral("Новых записей: %1").arg(records)));
+        QVERIFY(f.events.contains(QStringLiteral("new %1").arg(records)));
         QCOMPARE(f.store.RecordCount(), qint64(std::min(stored + records, maximum)));
         QCOMPARE(r.trimmedAway, trimmedAway);
         const QList<qint64> left = StoredRecNs(f.store);
@@ -601,19 +591,7 @@ private slots:
         QCOMPARE(r.ClearAllowed(), trimmedAway == 0);
         QCOMPARE(f.clearDev, std::optional<bool>(trimmedAway == 0));
 
-        const QString text = LeftInLoggerText(r);
-        if (trimmedAway == 0) {
-            QCOMPARE(text, QString());
-            return;
-        }
-        QCOMPARE(text, QStringLiteral("Записей РОФ-2, которые старше хранимых в базе данных и "
-                                      "потому не сохранены: %1.\r"
-                                      "Эти записи есть только в памяти РОФ-2, поэтому очистка "
-                                      "РОФ-2 недоступна.\r"
-                                      "Чтобы сохранить их, увеличьте «Макс. к-во записей» на "
-                                      "вкладке «Настройки» или сначала экспортируйте записи "
-                                      "базы данных, затем прочитайте записи снова.")
-                           .arg(trimmedAway));
+        // The box the window shows for it: tst_importtexts.
     }
 
     // Records stored by an earlier import count as in the table only while they
@@ -636,7 +614,6 @@ private slots:
         QCOMPARE(r.trimmedAway, 50); // the 50 oldest of the first read
         QVERIFY(!r.ClearAllowed());
         QCOMPARE(f.clearDev, std::optional<bool>(false));
-        QVERIFY(LeftInLoggerText(r).contains(QStringLiteral("сохранены: 50.")));
     }
 
     // A block spoiled on the way is read again, up to twice; one bad on every
@@ -668,16 +645,9 @@ private slots:
         QCOMPARE(r.unreadableBlocks, stored ? 0 : 1);
         QCOMPARE(f.clearDev, std::optional<bool>(stored));
         QVERIFY(f.log.lines.filter(QStringLiteral("Err")).isEmpty());
-        const QString text = LeftInLoggerText(r);
-        if (stored) {
-            QCOMPARE(text, QString());
+        if (stored)
             return;
-        }
-        QCOMPARE(text, QStringLiteral("Блоков памяти РОФ-2, не прочитанных без ошибок и при "
-                                      "повторном чтении: 1.\r"
-                                      "Эти записи есть только в памяти РОФ-2, поэтому очистка "
-                                      "РОФ-2 недоступна.\r"
-                                      "Повторите чтение записей."));
+        QCOMPARE(r.unreadableBlocks + r.incompleteBlocks, 1); // the box: tst_importtexts
 
         // Read whole at last: stored, and the logger may be cleared.
         f.model.faults.spoiledReads.clear();
