@@ -6,12 +6,12 @@
 // memory reads take over the simulated link alone.
 //
 //   build/bin/bench-import [runs] [folder]
-#include "database/recordimport.h"
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
 #include "device/qdevicetime.h"
 #include "device/rof2lib.h"
+#include "operations/importreader.h"
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"
 #include "simulator/simulatedbackend.h"
@@ -51,7 +51,7 @@ struct Logger {
         info.model = &model;
         backend.AddDevice(info);
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
+        link.UsbOpen();
     }
 };
 
@@ -174,11 +174,12 @@ int main(int argc, char** argv) {
                 return 1;
             }
             open.push_back(Ms(t));
-            RecordImport imp(logger.link, s);
+            RecordWriter writer(s);
+            ImportReader imp(logger.link, writer);
             ImportSettings settings;
             settings.maxRecords = kStored;
             t.restart();
-            const ImportResult r = imp.Run(settings, nullptr);
+            const ImportResult r = imp.Run(settings);
             import.push_back(Ms(t));
             newRecords = r.newRecords;
             trimmed = r.trimmed;
@@ -193,10 +194,9 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             t.start();
             for (uint32_t a = kFirstBlockAddress; a < kMemorySize; a += kBlockSize) {
-                uint32_t received = 0;
-                if (ReadMemory(logger.link, static_cast<uint16_t>(a), kBlockSize, nullptr,
-                               &received) != kRcOk ||
-                    received != kBlockSize) {
+                const MemoryRead read =
+                    ReadMemory(logger.link, static_cast<uint16_t>(a), kBlockSize);
+                if (read.code != kRcOk || read.received != kBlockSize) {
                     std::fprintf(stderr, "link read failed at %u\n", a);
                     return 1;
                 }

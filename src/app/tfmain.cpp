@@ -52,7 +52,10 @@ public:
 };
 } // namespace
 
-TFMain::TFMain(const TFMainContext& context) : QMainWindow(nullptr), ctx_(context) {
+TFMain::TFMain(const TFMainContext& context)
+    : QMainWindow(nullptr), session_(std::make_unique<DeviceSession>(context.backend, context.now)),
+      JustCleared(session_->JustCleared), tmrTUC(session_->Poll()), ctx_(context),
+      link_(session_->Link()) {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(kProgramTitle);
     QFont f(QStringLiteral("Tahoma"));
@@ -62,8 +65,6 @@ TFMain::TFMain(const TFMainContext& context) : QMainWindow(nullptr), ctx_(contex
     move(274, 240);
     resize(Settings::kMinWidth, Settings::kMinHeight);
 
-    link_.SetBackend(ctx_.backend);
-    link_.Now = ctx_.now;
     link_.ShowError = [this](const QString& text) {
         ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(text), DialogService::Icon::Error);
     };
@@ -75,10 +76,17 @@ TFMain::TFMain(const TFMainContext& context) : QMainWindow(nullptr), ctx_(contex
     BuildBattery();
     BuildTimeTab();
 
-    tmrTUC.setInterval(2000);
     tmrAccum.setInterval(50);
     tmr1.setInterval(3000);
     connect(&tmrTUC, &QTimer::timeout, this, &TFMain::actTUCReadExecute);
+    connect(session_.get(), &DeviceSession::waitChanged, this, [](bool waiting) {
+        if (waiting)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    connect(session_.get(), &DeviceSession::usbEventHandled, this, &TFMain::ShowUsbState);
+    connect(session_.get(), &DeviceSession::closeDue, this, &QWidget::close);
     connect(&tmrAccum, &QTimer::timeout, this, &TFMain::tmrAccumTimer);
     connect(&tmr1, &QTimer::timeout, this, &TFMain::tmr1Timer);
 }
@@ -284,6 +292,7 @@ void TFMain::BuildTabs() {
             [this](int v) { link_.RcTimeoutMs = static_cast<uint32_t>(v); });
     // A right-button press empties the log and the next exchange is numbered 1.
     tsAdvanced->RE3->OnRightClear = [this] { link_.ExchangeCounter = 0; };
+    link_.SetTrace(tsAdvanced->RE3); // every exchange is traced in the log pane
 }
 
 void TFMain::ShowTab(QWidget* page, bool on) {
@@ -405,15 +414,15 @@ void TFMain::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    if (busy_ > 0) {
+    if (session_->Busy()) {
         // Closing the store under a running import would lose its rows.
-        closePending_ = true;
+        session_->SetClosePending(true);
         e->ignore();
         return;
     }
     if (!created_) {
         // A request (a signal) that came while start-up was still running.
-        closePending_ = true;
+        session_->SetClosePending(true);
         e->ignore();
         return;
     }
@@ -430,23 +439,23 @@ void TFMain::RequestClose() {
         if (d && d->isVisible() && d->isModal())
             d->reject();
     }
-    closePending_ = true;
+    session_->SetClosePending(true);
     // Queued: the loops of the boxes just closed must first return to their callers.
     QTimer::singleShot(0, this, &TFMain::CloseWhenFree);
 }
 
 void TFMain::CloseWhenFree() {
-    if (closed_ || !closePending_)
+    if (closed_ || !session_->ClosePending())
         return;
     // The end of start-up or of the running operation closes the window then
     // (a running import commits first).
-    if (!created_ || busy_ > 0)
+    if (!created_ || session_->Busy())
         return;
     if (ctx_.dialogs->OpenBoxes() > 0 || QApplication::activeModalWidget()) {
         QTimer::singleShot(10, this, &TFMain::CloseWhenFree);
         return;
     }
-    closePending_ = false;
+    session_->SetClosePending(false);
     close();
 }
 

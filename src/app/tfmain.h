@@ -9,6 +9,7 @@
 #include "database/synctable.h"
 #include "device/usblink.h"
 #include "operations/clocksync.h"
+#include "operations/devicesession.h"
 #include "settings/settings.h"
 
 #include <QAction>
@@ -60,6 +61,10 @@ struct TFMainContext {
 
 class TFMain : public QMainWindow {
     Q_OBJECT
+    // The link, the poll and the rules between operations; first, so that the
+    // references below can be bound to it.
+    std::unique_ptr<DeviceSession> session_;
+
 public:
     explicit TFMain(const TFMainContext& context);
     ~TFMain() override;
@@ -114,7 +119,7 @@ public:
     void ShowTab(QWidget* page, bool on);
 
     bool ServiceMode() const { return serviceMode_; }
-    bool JustCleared = false;
+    bool& JustCleared; // the session's: the last memory clear succeeded
     int AccumStep = 0;
     int ChargePercent = 0;
 
@@ -151,7 +156,7 @@ public:
     TCnGauge* pbCharge;
     TCnGauge* pbAccum;
     QFrame* pnlAcc; // the battery's terminal
-    QTimer tmrTUC;
+    QTimer& tmrTUC; // the parameter poll (the session's timer)
     QTimer tmrAccum;
     QTimer tmr1; // the log-reveal gesture
     TMenuItemHint* MenuItemHint = nullptr;
@@ -201,13 +206,11 @@ private:
     void tsRecordsShow();
     void OnMenuHovered(QAction* item);
     void ToggleSimulatorPlug();
-    void RunDeferredEvents();
-    bool BeginDeviceOperation();
-    void EndDeviceOperation();
     void CloseWhenFree();
+    void ShowUsbState(); // the device tree and the demo logger's plug after a check
 
     TFMainContext ctx_;
-    UsbLink link_;
+    UsbLink& link_; // the session's
     Rof2Store store_;
     std::unique_ptr<SyncTable> syncTable_;
     std::unique_ptr<ClockSync> clock_;
@@ -220,10 +223,7 @@ private:
     bool hintsOn_ = true;
     int hintHidePause_ = SettingDefault(SettingKey::HintHidePause);
     int loadedState_ = Settings::kStateNormal;
-    int busy_ = 0; // device operations running (connection handling, import)
     bool importing_ = false;
-    bool closePending_ = false; // a close request waits for the operation to end
-    std::vector<uint32_t> deferredEvents_;
 };
 
 } // namespace rof2

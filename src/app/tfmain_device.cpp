@@ -1,6 +1,7 @@
 // The main window's side of the device link: connection state, status bar
 // reporting, the battery poll and its indicator, and the record import.
 #include "app/cngauge.h"
+#include "app/importtexts.h"
 #include "app/optionstab.h"
 #include "app/podvstab.h"
 #include "app/recordstab.h"
@@ -8,9 +9,9 @@
 #include "app/textpane.h"
 #include "app/tfmain.h"
 #include "app/tfprogress.h"
-#include "database/recordimport.h"
 #include "models/batterygauge.h"
 #include "operations/connectplan.h"
+#include "operations/importreader.h"
 #include "operations/parampoll.h"
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
@@ -21,45 +22,14 @@
 namespace rof2 {
 
 void TFMain::OnUsbEvent(uint32_t event) {
-    if (busy_ > 0) {
-        // A re-scan would close the logger under the running exchange; the
-        // event is handled as soon as the operation has ended.
-        deferredEvents_.push_back(event);
-        return;
-    }
-    if (serviceMode_) {
-        link_.UsbCheckConnection(true, event, tsAdvanced->RE1, &tsAdvanced->tree, tsAdvanced->RE2);
+    session_->HandleUsbEvent(event);
+}
+
+void TFMain::ShowUsbState() {
+    if (serviceMode_)
         tsAdvanced->ShowDeviceTree();
-    } else {
-        link_.UsbCheckConnection(true, event, nullptr, nullptr, nullptr);
-    }
     if (ctx_.simulator)
         tsAdvanced->SetSimulatorPlugged(ctx_.simulator->IsPlugged(ctx_.simulatedDevice));
-}
-
-bool TFMain::BeginDeviceOperation() {
-    ++busy_;
-    return true;
-}
-
-void TFMain::EndDeviceOperation() {
-    if (--busy_ > 0)
-        return;
-    // Queued, so that they run once the handlers now on the stack (the link's
-    // own check among them) have returned.
-    if (!deferredEvents_.empty())
-        QTimer::singleShot(0, this, &TFMain::RunDeferredEvents);
-    if (closePending_) {
-        closePending_ = false;
-        QTimer::singleShot(0, this, &QWidget::close);
-    }
-}
-
-void TFMain::RunDeferredEvents() {
-    std::vector<uint32_t> events;
-    events.swap(deferredEvents_);
-    for (uint32_t e : events)
-        OnUsbEvent(e);
 }
 
 void TFMain::ToggleSimulatorPlug() {
@@ -92,7 +62,9 @@ void TFMain::ShowRecordCount() {
 }
 
 void TFMain::UpdateConnectionState() {
-    BeginDeviceOperation();
+    // Busy only: the automatic actions below run their own operations, and the
+    // poll is started here when connected.
+    const DeviceSession::Operation op(*session_, {false, false, false});
     const bool c = link_.Connected;
     for (TCnGauge* g : {pbCharge, pbAccum}) {
         g->setVisible(c);
@@ -105,8 +77,8 @@ void TFMain::UpdateConnectionState() {
     if (c) {
         ShowLastSync();
         setWindowTitle(ConnectedCaption(link_.ProductName, link_.SerialNumber));
-        const ConnectPlan plan = PlanOnConnect(PC1->currentWidget() == tsTime, JustCleared,
-                                               cbAutoSync->isChecked(), cbAutoRead->isChecked());
+        const ConnectPlan plan = session_->PlanConnect(
+            PC1->currentWidget() == tsTime, cbAutoSync->isChecked(), cbAutoRead->isChecked());
         if (plan.readTime)
             actTimeRead->trigger();
         if (plan.synchronise)
@@ -126,7 +98,6 @@ void TFMain::UpdateConnectionState() {
         SetHint(pnlAccum, kBatteryUnknownHint);
     }
     SetHint(pnlAcc, HintOf(pnlAccum));
-    EndDeviceOperation();
 }
 
 void TFMain::ShowBatteryUnknown() {
@@ -138,7 +109,7 @@ void TFMain::ShowBatteryUnknown() {
 
 void TFMain::actTUCReadExecute() {
     ShowOperationStart(actTUCRead);
-    const ParamPollResult r = PollParams(link_, RE3());
+    const ParamPollResult r = PollParams(link_);
     if (r.code == kRcOk) {
         const BatteryState& b = *r.battery;
         ChargePercent = b.chargePercent;
@@ -175,22 +146,20 @@ void TFMain::actRecReadExecute() {
     if (!actRecRead->isEnabled() || importing_)
         return;
     importing_ = true;
-    BeginDeviceOperation();
-    tmrTUC.stop();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DeviceSession::Operation op(*session_);
     setEnabled(false);
 
-    RecordImport import(link_, store_);
-    connect(&import, &RecordImport::operationStarted, this,
-            [this](const QString&) { ShowOperationStart(actRecRead); });
-    connect(&import, &RecordImport::progressChanged, this, [this](const ImportProgress& p) {
+    RecordWriter writer(store_);
+    ImportReader import(link_, writer);
+    connect(&import, &ImportReader::started, this, [this] { ShowOperationStart(actRecRead); });
+    connect(&import, &ImportReader::progressChanged, this, [this](const ImportProgress& p) {
         if (!progress_) {
             progress_ = new TFProgress(this);
             progress_->show();
         }
-        progress_->setWindowTitle(p.caption);
+        progress_->setWindowTitle(ImportPhaseCaption(p.phase));
         TCnGauge* g = progress_->CnG;
-        if (p.red)
+        if (ImportPhaseRed(p.phase))
             g->SetFill(Qt::red);
         g->SetMinValue(p.minimum);
         g->SetMaxValue(p.maximum);
@@ -200,7 +169,7 @@ void TFMain::actRecReadExecute() {
         // Paint the gauge; user input stays blocked by the disabled windows.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    connect(&import, &RecordImport::progressClosed, this, [this] {
+    connect(&import, &ImportReader::progressEnded, this, [this] {
         if (progress_) {
             progress_->close();
             delete progress_;
@@ -209,14 +178,16 @@ void TFMain::actRecReadExecute() {
         setEnabled(true);
     });
     // The import's suspension saves go through the registry: its messages, its list refresh.
-    connect(&import, &RecordImport::suspensionRejected, tsPodvs, &PodvsTab::ShowRegistryMessage);
-    connect(&import, &RecordImport::suspensionsChanged, tsPodvs, &PodvsTab::RefreshSuspensionLists);
-    connect(&import, &RecordImport::storeFailed, this, [this](const QString& text) {
+    connect(&writer, &RecordWriter::suspensionRejected, tsPodvs, &PodvsTab::ShowRegistryMessage);
+    connect(&writer, &RecordWriter::suspensionsChanged, tsPodvs, &PodvsTab::RefreshSuspensionLists);
+    connect(&import, &ImportReader::storeFailed, this, [this](const QString& text) {
         ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(text), DialogService::Icon::Error);
     });
-    connect(&import, &RecordImport::clearDevEnabled, actClearDev, &QAction::setEnabled);
-    connect(&import, &RecordImport::operationResult, this, &TFMain::ShowResult);
-    connect(&import, &RecordImport::newRecordsShown, SB[1], &QLabel::setText);
+    connect(&import, &ImportReader::finished, this, [this](const ImportResult& r) {
+        actClearDev->setEnabled(r.ClearAllowed());
+        ShowResult(r.lastCode);
+        SB[1]->setText(NewRecordsText(r.newRecords));
+    });
 
     ImportSettings s;
     s.txTimeoutMs = static_cast<uint32_t>(tsAdvanced->seTxTimeout->value());
@@ -224,22 +195,19 @@ void TFMain::actRecReadExecute() {
     // The value on the options tab now, not the one read at start: raising it is
     // how the user keeps records older than the table would hold.
     s.maxRecords = optionsTab->seMaxRecords->value();
-    const ImportResult result = import.Run(s, RE3());
+    const ImportResult result = import.Run(s);
 
     if (progress_) // every path closes the progress window
         delete progress_;
     setEnabled(true);
     tsRecordsShow();
     ShowRecordCount();
-    QApplication::restoreOverrideCursor();
+    op.EndWait();
     // The user must know why "Очистка РОФ-2" stays off after a read that went
     // through, and how to keep the records that only the logger still holds.
-    if (const QString why = RecordImport::LeftInLoggerText(result); !why.isEmpty())
+    if (const QString why = LeftInLoggerText(result); !why.isEmpty())
         ctx_.dialogs->Message(kProgramTitle, why, DialogService::Icon::Warning);
-    if (link_.Connected)
-        tmrTUC.start();
     importing_ = false;
-    EndDeviceOperation();
 }
 
 } // namespace rof2

@@ -75,12 +75,12 @@ bool TFMain::FormCreate() {
     // The window comes first: an import's progress window must not stand alone on
     // the screen as if it were the program.
     ShowAsLoaded();
-    if (serviceMode_) {
-        link_.UsbOpen(tsAdvanced->RE1, tsAdvanced->RE2, &tsAdvanced->tree);
+    // The service tab's panes exist only in service mode, which is fixed from here on.
+    if (serviceMode_)
+        link_.SetConnectionPanes(tsAdvanced->RE1, tsAdvanced->RE2, &tsAdvanced->tree);
+    link_.UsbOpen();
+    if (serviceMode_)
         tsAdvanced->ShowDeviceTree();
-    } else {
-        link_.UsbOpen(nullptr, nullptr, nullptr);
-    }
     // 18. - 19. The colour table and the sensor columns come with the options and the view.
     tsRecordsShow();
     // 20. Created after the settings, so it takes the loaded hint hiding time.
@@ -91,8 +91,8 @@ bool TFMain::FormCreate() {
     // 22.
     ShowRecordCount();
     created_ = true;
-    if (closePending_) {
-        closePending_ = false;
+    if (session_->ClosePending()) {
+        session_->SetClosePending(false);
         QTimer::singleShot(0, this, &QWidget::close);
     }
     return true;

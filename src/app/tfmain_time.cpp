@@ -71,12 +71,10 @@ void TFMain::ShowStoreError(const QString& text) {
 void TFMain::actTimeReadExecute() {
     if (!actTimeRead->isEnabled())
         return;
-    BeginDeviceOperation();
-    tmrTUC.stop();
     timeTab_->ClearDeviceFields();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DeviceSession::Operation op(*session_);
 
-    const TimeReadResult r = clock_->ReadTime(RE3());
+    const TimeReadResult r = clock_->ReadTime();
     if (r.code == kRcOk) {
         ShowDeviceTimeView(r.view);
         actCorrWrite->setEnabled(true);
@@ -84,37 +82,29 @@ void TFMain::actTimeReadExecute() {
         actCorrWrite->setEnabled(false);
     }
     timeTab_->ShowComputerTime(timeTab_->TimeText(r.pc), r.pc);
-
-    QApplication::restoreOverrideCursor();
-    if (link_.Connected)
-        tmrTUC.start();
-    EndDeviceOperation();
 }
 
 void TFMain::actTimeSynchrExecute() {
     if (!actTimeSynchr->isEnabled())
         return;
-    BeginDeviceOperation();
-    tmrTUC.stop();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ShowOperationStart(actTimeSynchr);
-    timeTab_->ClearDeviceFields();
-    timeTab_->STPCWeekDay->clear();
-    timeTab_->STDevWeekDay->clear();
+    SyncResult r;
+    {
+        const DeviceSession::Operation op(*session_);
+        ShowOperationStart(actTimeSynchr);
+        timeTab_->ClearDeviceFields();
+        timeTab_->STPCWeekDay->clear();
+        timeTab_->STDevWeekDay->clear();
 
-    const SyncResult r = clock_->Synchronise(timeTab_->seDelay->value(), RE3());
-    timeTab_->LastSyncTime = r.sent;
-    const QString sent = TimeTab::MillisecondText(r.sent);
-    timeTab_->leLastSync->setText(sent);
-    timeTab_->ShowComputerTime(sent, r.sent);
-    ShowDeviceTimeView(r.view);
-    ShowSyncGrid();
-    ShowResult(r.code);
-
-    QApplication::restoreOverrideCursor();
-    if (link_.Connected)
-        tmrTUC.start();
-    EndDeviceOperation();
+        r = clock_->Synchronise(timeTab_->seDelay->value());
+        timeTab_->LastSyncTime = r.sent;
+        const QString sent = TimeTab::MillisecondText(r.sent);
+        timeTab_->leLastSync->setText(sent);
+        timeTab_->ShowComputerTime(sent, r.sent);
+        ShowDeviceTimeView(r.view);
+        ShowSyncGrid();
+        ShowResult(r.code);
+    }
+    // The box comes after the operation's end, as the store's own errors do.
     if (!r.recorded)
         ShowStoreError(r.storeError);
 }
@@ -128,23 +118,20 @@ void TFMain::actCorrWriteExecute() {
         ctx_.dialogs->Beep();
         return;
     }
-    BeginDeviceOperation();
-    tmrTUC.stop();
-
-    const CorrectionResult r = clock_->WriteCorrection(value, RE3());
-    timeTab_->LECorrCurr->setText(r.echo ? QString::number(*r.echo) : QString());
-    timeTab_->MarkCorrEcho(r.echoed);
-    if (r.echoed) {
-        timeTab_->LastCorrTime = r.written;
-        timeTab_->leLastCorr->setText(TimeTab::MillisecondText(r.written));
-        ShowSyncGrid();
-    } else {
-        ctx_.dialogs->Beep();
+    CorrectionResult r;
+    {
+        const DeviceSession::Operation op(*session_, {true, true, false});
+        r = clock_->WriteCorrection(value);
+        timeTab_->LECorrCurr->setText(r.echo ? QString::number(*r.echo) : QString());
+        timeTab_->MarkCorrEcho(r.echoed);
+        if (r.echoed) {
+            timeTab_->LastCorrTime = r.written;
+            timeTab_->leLastCorr->setText(TimeTab::MillisecondText(r.written));
+            ShowSyncGrid();
+        } else {
+            ctx_.dialogs->Beep();
+        }
     }
-
-    if (link_.Connected)
-        tmrTUC.start();
-    EndDeviceOperation();
     if (r.echoed && !r.recorded)
         ShowStoreError(r.storeError);
 }
@@ -154,18 +141,14 @@ void TFMain::actClearDevExecute() {
         return;
     if (!ctx_.dialogs->Confirm(kProgramTitle + kClearDevCaptionSuffix, kClearDevQuestion))
         return;
-    BeginDeviceOperation();
     // The poll stays off: the logger is left alone until it is plugged in again
     // or another operation runs.
-    tmrTUC.stop();
+    const DeviceSession::Operation op(*session_, {true, false, true});
     ShowOperationStart(actClearDev);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ResultCode code = ClearLoggerMemory(link_, RE3());
+    const ResultCode code = ClearLoggerMemory(link_);
     actClearDev->setEnabled(false);
     ShowResult(code);
     JustCleared = code == kRcOk;
-    QApplication::restoreOverrideCursor();
-    EndDeviceOperation();
 }
 
 void TFMain::actClearDBExecute() {

@@ -1,71 +1,87 @@
 #include "device/rof2lib.h"
 
+#include <span>
+
 namespace rof2 {
 
-ResultCode ReadParams(UsbLink& link, double& T, double& U, double& C, TextSink* log) {
-    uint32_t written = 0, received = 0;
-    const size_t n = EncodeReadParams(link.Request);
-    const ResultCode rc = link.UsbTransfer(static_cast<uint32_t>(n), true, written, received, log);
-    if (rc != kRcOk)
-        return rc;
-    const auto p = DecodeParams(link.Reply, received);
-    if (!p)
-        return kRcNoReply;
-    T = p->T;
-    U = p->U;
-    C = p->C;
-    return kRcOk;
+namespace {
+
+using Frame = std::array<uint8_t, kFrameSize>;
+
+std::span<const uint8_t> Front(const Frame& frame, size_t n) {
+    return std::span<const uint8_t>(frame.data(), n);
 }
 
-ResultCode ReadMemory(UsbLink& link, uint16_t address, uint8_t length, TextSink* log,
-                      uint32_t* received) {
-    uint32_t written = 0, got = 0;
-    const size_t n = EncodeReadMemory(link.Request, address, length);
-    const ResultCode rc = link.UsbTransferRaw(static_cast<uint32_t>(n), true, written, got, log);
-    if (received)
-        *received = got;
-    return rc;
+} // namespace
+
+ParamsRead ReadParams(UsbLink& link) {
+    Frame request{};
+    const size_t n = EncodeReadParams(request);
+    const UsbLink::Exchange x = link.UsbTransfer(Front(request, n), true);
+    ParamsRead r;
+    r.code = x.code;
+    if (r.code != kRcOk)
+        return r;
+    r.params = DecodeParams(x.reply, x.received);
+    if (!r.params)
+        r.code = kRcNoReply;
+    return r;
 }
 
-ResultCode ClearMemory(UsbLink& link, TextSink* log) {
-    uint32_t written = 0, received = 0;
-    const size_t n = EncodeClearMemory(link.Request);
-    return link.UsbTransfer(static_cast<uint32_t>(n), true, written, received, log);
+MemoryRead ReadMemory(UsbLink& link, uint16_t address, uint8_t length) {
+    Frame request{};
+    const size_t n = EncodeReadMemory(request, address, length);
+    const UsbLink::Exchange x = link.UsbTransferRaw(Front(request, n), true);
+    return MemoryRead{x.code, x.received, x.reply};
 }
 
-ResultCode FinishClear(UsbLink& link, TextSink* log) {
-    uint32_t written = 0, received = 0;
-    const size_t n = EncodeFinishClear(link.Request);
-    return link.UsbTransfer(static_cast<uint32_t>(n), false, written, received, log);
+ResultCode ClearMemory(UsbLink& link) {
+    Frame request{};
+    const size_t n = EncodeClearMemory(request);
+    return link.UsbTransfer(Front(request, n), true).code;
 }
 
-ResultCode ReadClock(UsbLink& link, std::optional<ClockReply>& reply, uint32_t& received,
-                     TextSink* log) {
-    uint32_t written = 0;
-    received = 0;
-    const size_t n = EncodeReadClock(link.Request);
-    const ResultCode rc = link.UsbTransfer(static_cast<uint32_t>(n), true, written, received, log);
-    reply = rc == kRcOk ? DecodeClockReply(link.Reply, received) : std::nullopt;
-    return rc;
+ResultCode FinishClear(UsbLink& link) {
+    Frame request{};
+    const size_t n = EncodeFinishClear(request);
+    return link.UsbTransfer(Front(request, n), false).code;
 }
 
-ResultCode SetClock(UsbLink& link, const DeviceDateTime& t, std::optional<ClockReply>& reply,
-                    uint32_t& received, TextSink* log) {
-    uint32_t written = 0;
-    received = 0;
-    const size_t n = EncodeSetClock(link.Request, t);
-    const ResultCode rc = link.UsbTransfer(static_cast<uint32_t>(n), true, written, received, log);
-    reply = rc == kRcOk ? DecodeClockReply(link.Reply, received) : std::nullopt;
-    return rc;
+namespace {
+
+ClockRead ClockExchange(UsbLink& link, const Frame& request, size_t n) {
+    const UsbLink::Exchange x = link.UsbTransfer(Front(request, n), true);
+    ClockRead r;
+    r.code = x.code;
+    r.received = x.received;
+    if (r.code == kRcOk)
+        r.clock = DecodeClockReply(x.reply, x.received);
+    return r;
 }
 
-ResultCode WriteCorrection(UsbLink& link, int8_t correction, std::optional<int8_t>& echo,
-                           TextSink* log) {
-    uint32_t written = 0, received = 0;
-    const size_t n = EncodeWriteCorrection(link.Request, correction);
-    const ResultCode rc = link.UsbTransfer(static_cast<uint32_t>(n), true, written, received, log);
-    echo = rc == kRcOk ? DecodeCorrectionEcho(link.Reply, received) : std::nullopt;
-    return rc;
+} // namespace
+
+ClockRead ReadClock(UsbLink& link) {
+    Frame request{};
+    const size_t n = EncodeReadClock(request);
+    return ClockExchange(link, request, n);
+}
+
+ClockRead SetClock(UsbLink& link, const DeviceDateTime& t) {
+    Frame request{};
+    const size_t n = EncodeSetClock(request, t);
+    return ClockExchange(link, request, n);
+}
+
+CorrectionWrite WriteCorrection(UsbLink& link, int8_t correction) {
+    Frame request{};
+    const size_t n = EncodeWriteCorrection(request, correction);
+    const UsbLink::Exchange x = link.UsbTransfer(Front(request, n), true);
+    CorrectionWrite r;
+    r.code = x.code;
+    if (r.code == kRcOk)
+        r.echo = DecodeCorrectionEcho(x.reply, x.received);
+    return r;
 }
 
 } // namespace rof2

@@ -1,7 +1,9 @@
 #pragma once
 // The device link: finds the logger among the USB devices, keeps it open,
 // and carries one request and one reply at a time with a byte trace.
-// One link serves the whole program; everything runs on the UI thread.
+// One link serves the whole program. Its frame buffers are its own: a caller
+// hands in the request bytes and gets a copy of the reply back, so nothing
+// outside reads a buffer the next exchange overwrites.
 #include "device/devicetree.h"
 #include "device/resultcodes.h"
 #include "device/textsink.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace rof2 {
 
@@ -43,26 +46,41 @@ public:
     std::function<void()> OnConnect;
     std::function<void()> OnDisconnect;
 
-    void UsbOpen(TextSink* connectionLog, TextSink* descriptorPane, DeviceTree* tree);
-    void UsbCheckConnection(bool enable, uint32_t event, TextSink* connectionLog, DeviceTree* tree,
-                            TextSink* descriptorPane);
+    // Where the connection log, the descriptor dump and the device tree go; set
+    // once by whoever shows them (none: nothing is written).
+    void SetConnectionPanes(TextSink* connectionLog, TextSink* descriptorPane, DeviceTree* tree);
+    // Where every exchange is traced (none: exchanges are neither traced nor counted).
+    void SetTrace(TextSink* trace) { trace_ = trace; }
+    // A line of the caller's own in the trace (a failed read's "Err" line).
+    void AppendTrace(const QString& line);
+
+    void UsbOpen();
+    void UsbCheckConnection(bool enable, uint32_t event);
     int UsbEnumerate(DeviceTree* tree);
-    void UsbDumpDescriptors(TextSink* descriptorPane);
+    void UsbDumpDescriptors();
     bool UsbClose();
 
     // Text of a string descriptor of the open device (empty when it cannot be read).
     static QString StringFromDescriptor(const std::vector<uint8_t>& raw, bool ok);
 
     // --- Transfer ---
-    std::array<uint8_t, 64> Request{};
-    std::array<uint8_t, 64> Reply{};
-    bool WriteOk = false;
-    uint32_t ExchangeCounter = 0;
+    static constexpr size_t kFrameBytes = 64;
+    // What one exchange brought back: the result code, the bytes the device took,
+    // and the reply (only its first `received` bytes arrived in this exchange).
+    struct Exchange {
+        ResultCode code = kRcOk;
+        uint32_t written = 0;
+        uint32_t received = 0;
+        std::array<uint8_t, kFrameBytes> reply{};
+    };
+    uint32_t ExchangeCounter = 0;             // numbers the traced exchanges; reset by the log pane
+    bool WriteOk() const { return writeOk_; } // the last request went out
 
-    ResultCode UsbTransfer(uint32_t n, bool readReply, uint32_t& written, uint32_t& received,
-                           TextSink* log);
-    ResultCode UsbTransferRaw(uint32_t n, bool readReply, uint32_t& written, uint32_t& received,
-                              TextSink* log);
+    // Sends `request` with its check byte appended (when shorter than a frame),
+    // then reads one reply when `readReply`.
+    Exchange UsbTransfer(std::span<const uint8_t> request, bool readReply);
+    // The same without the check byte (the request carries its own).
+    Exchange UsbTransferRaw(std::span<const uint8_t> request, bool readReply);
     ResultCode UsbSetTimeouts(uint32_t txTimeoutMs, uint32_t rcTimeoutMs, bool showErrors);
 
     // Time-outs applied whenever the link opens, so no exchange waits without bound. The
@@ -79,8 +97,7 @@ public:
     UsbDevice* Device() const { return device_.get(); }
 
 private:
-    ResultCode Transfer(uint32_t n, bool readReply, uint32_t& written, uint32_t& received,
-                        TextSink* log);
+    Exchange Transfer(uint32_t n, bool readReply);
     void CloseDevice();
     void ApplyTimeouts();
 
@@ -88,6 +105,13 @@ private:
     std::unique_ptr<UsbDevice> device_;
     UsbCandidate found_;  // the logger the last scan found
     QString openFailure_; // why a logger seen by the last scan could not be opened
+    std::array<uint8_t, kFrameBytes> request_{};
+    std::array<uint8_t, kFrameBytes> reply_{};
+    bool writeOk_ = false;
+    TextSink* trace_ = nullptr;
+    TextSink* connectionLog_ = nullptr;
+    TextSink* descriptorPane_ = nullptr;
+    DeviceTree* tree_ = nullptr;
 };
 
 } // namespace rof2

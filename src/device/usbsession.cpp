@@ -63,10 +63,17 @@ void UsbLink::ApplyTimeouts() {
     }
 }
 
-void UsbLink::UsbOpen(TextSink* connectionLog, TextSink* descriptorPane, DeviceTree* tree) {
+void UsbLink::SetConnectionPanes(TextSink* connectionLog, TextSink* descriptorPane,
+                                 DeviceTree* tree) {
+    connectionLog_ = connectionLog;
+    descriptorPane_ = descriptorPane;
+    tree_ = tree;
+}
+
+void UsbLink::UsbOpen() {
     CloseDevice();
     ForceCheck = true;
-    UsbCheckConnection(true, 0, connectionLog, tree, descriptorPane);
+    UsbCheckConnection(true, 0);
 }
 
 int UsbLink::UsbEnumerate(DeviceTree* tree) {
@@ -148,8 +155,9 @@ int UsbLink::UsbEnumerate(DeviceTree* tree) {
     return visited;
 }
 
-void UsbLink::UsbCheckConnection(bool enable, uint32_t event, TextSink* connectionLog,
-                                 DeviceTree* tree, TextSink* descriptorPane) {
+void UsbLink::UsbCheckConnection(bool enable, uint32_t event) {
+    TextSink* const connectionLog = connectionLog_;
+    TextSink* const descriptorPane = descriptorPane_;
     const QDateTime t = Now();
     if (!enable || !UsbEnabled)
         return;
@@ -157,7 +165,7 @@ void UsbLink::UsbCheckConnection(bool enable, uint32_t event, TextSink* connecti
         return;
     ForceCheck = false;
     FoundIndex = -1;
-    UsbEnumerate(tree);
+    UsbEnumerate(tree_);
 
     std::unique_ptr<UsbDevice> dev;
     std::string error;
@@ -210,7 +218,7 @@ void UsbLink::UsbCheckConnection(bool enable, uint32_t event, TextSink* connecti
         if (connectionLog)
             connectionLog->AppendLine(line);
         if (descriptorPane)
-            UsbDumpDescriptors(descriptorPane);
+            UsbDumpDescriptors();
         DeviceFound = false;
         if (OnConnect)
             OnConnect();
@@ -220,7 +228,8 @@ void UsbLink::UsbCheckConnection(bool enable, uint32_t event, TextSink* connecti
     DeviceFound = false;
 }
 
-void UsbLink::UsbDumpDescriptors(TextSink* pane) {
+void UsbLink::UsbDumpDescriptors() {
+    TextSink* const pane = descriptorPane_;
     if (!pane)
         return;
     pane->Clear();

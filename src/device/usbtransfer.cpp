@@ -3,6 +3,7 @@
 #include "device/protocol.h"
 #include "device/usblink.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace rof2 {
@@ -22,62 +23,68 @@ QString HexBytes(const uint8_t* data, uint32_t n) {
 
 } // namespace
 
-ResultCode UsbLink::UsbTransfer(uint32_t n, bool readReply, uint32_t& written, uint32_t& received,
-                                TextSink* log) {
-    if (n > 0 && n < Request.size())
-        n = static_cast<uint32_t>(AppendCheckByte(Request, n));
-    return Transfer(n, readReply, written, received, log);
+void UsbLink::AppendTrace(const QString& line) {
+    if (trace_)
+        trace_->AppendLine(line);
 }
 
-ResultCode UsbLink::UsbTransferRaw(uint32_t n, bool readReply, uint32_t& written,
-                                   uint32_t& received, TextSink* log) {
-    return Transfer(n, readReply, written, received, log);
+UsbLink::Exchange UsbLink::UsbTransfer(std::span<const uint8_t> request, bool readReply) {
+    uint32_t n = static_cast<uint32_t>(std::min(request.size(), request_.size()));
+    std::copy_n(request.begin(), n, request_.begin());
+    if (n > 0 && n < request_.size())
+        n = static_cast<uint32_t>(AppendCheckByte(request_, n));
+    return Transfer(n, readReply);
 }
 
-ResultCode UsbLink::Transfer(uint32_t n, bool readReply, uint32_t& written, uint32_t& received,
-                             TextSink* log) {
-    written = 0;
-    received = 0;
-    if (!Connected || !device_)
-        return kRcNotConnected;
-    // A request can never be longer than the buffer it sits in.
-    if (n > Request.size())
-        n = static_cast<uint32_t>(Request.size());
-    ResultCode result = kRcOk;
+UsbLink::Exchange UsbLink::UsbTransferRaw(std::span<const uint8_t> request, bool readReply) {
+    const uint32_t n = static_cast<uint32_t>(std::min(request.size(), request_.size()));
+    std::copy_n(request.begin(), n, request_.begin());
+    return Transfer(n, readReply);
+}
+
+UsbLink::Exchange UsbLink::Transfer(uint32_t n, bool readReply) {
+    Exchange x;
+    if (!Connected || !device_) {
+        x.code = kRcNotConnected;
+        return x;
+    }
     try {
         if (n > 0) {
-            if (!device_->Write(kPipeOut, Request.data(), n, written)) {
-                WriteOk = false;
-                return kRcCannotSend;
+            if (!device_->Write(kPipeOut, request_.data(), n, x.written)) {
+                writeOk_ = false;
+                x.code = kRcCannotSend;
+                return x;
             }
             // A device cannot have taken more than it was given: a count above the
             // request's length would make the trace read past the request.
-            if (written > n)
-                written = n;
-            WriteOk = true;
-            if (log) {
+            if (x.written > n)
+                x.written = n;
+            writeOk_ = true;
+            if (trace_) {
                 ++ExchangeCounter;
-                log->AppendLine(QString::number(ExchangeCounter));
-                log->AppendLine(Stamp(Now()) + QStringLiteral("Tx:") +
-                                HexBytes(Request.data(), written));
+                trace_->AppendLine(QString::number(ExchangeCounter));
+                trace_->AppendLine(Stamp(Now()) + QStringLiteral("Tx:") +
+                                   HexBytes(request_.data(), x.written));
             }
         } else {
-            WriteOk = true;
+            writeOk_ = true;
         }
-        if (readReply && WriteOk) {
-            const bool ok =
-                device_->Read(kPipeIn, Reply.data(), static_cast<uint32_t>(Reply.size()), received);
-            if (received > Reply.size())
-                received = static_cast<uint32_t>(Reply.size());
-            result = ok ? kRcOk : kRcNoReply;
-            if (log)
-                log->AppendLine(Stamp(Now()) + QStringLiteral("RC:") +
-                                HexBytes(Reply.data(), received));
+        if (readReply && writeOk_) {
+            const bool ok = device_->Read(kPipeIn, reply_.data(),
+                                          static_cast<uint32_t>(reply_.size()), x.received);
+            if (x.received > reply_.size())
+                x.received = static_cast<uint32_t>(reply_.size());
+            x.code = ok ? kRcOk : kRcNoReply;
+            if (trace_)
+                trace_->AppendLine(Stamp(Now()) + QStringLiteral("RC:") +
+                                   HexBytes(reply_.data(), x.received));
         }
+        x.reply = reply_;
     } catch (...) {
-        return kRcSoftwareFault;
+        x = Exchange{};
+        x.code = kRcSoftwareFault;
     }
-    return result;
+    return x;
 }
 
 ResultCode UsbLink::UsbSetTimeouts(uint32_t txTimeoutMs, uint32_t rcTimeoutMs, bool showErrors) {

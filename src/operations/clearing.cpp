@@ -4,10 +4,10 @@
 
 namespace rof2 {
 
-ResultCode ClearLoggerMemory(UsbLink& link, TextSink* log) {
-    ResultCode code = ClearMemory(link, log);
+ResultCode ClearLoggerMemory(UsbLink& link) {
+    ResultCode code = ClearMemory(link);
     if (code == kRcOk)
-        code = FinishClear(link, log);
+        code = FinishClear(link);
     return code;
 }
 

@@ -2,7 +2,6 @@
 // Clearing the logger's memory and clearing the records table: the questions
 // asked first and the logger's side of the memory clear.
 #include "device/resultcodes.h"
-#include "device/textsink.h"
 #include "device/usblink.h"
 
 #include <QString>
@@ -19,6 +18,6 @@ inline const QString kClearDbQuestion =
 
 // 30 41, then, only when that succeeded, the follow-up 89 76 47 that makes the
 // logger erase. Returns the code of the last exchange made.
-ResultCode ClearLoggerMemory(UsbLink& link, TextSink* log);
+ResultCode ClearLoggerMemory(UsbLink& link);
 
 } // namespace rof2

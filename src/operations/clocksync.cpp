@@ -17,28 +17,26 @@ std::optional<QDateTime> ClockSync::PreviousSync() {
     return row ? row->timeSync : std::nullopt;
 }
 
-TimeReadResult ClockSync::ReadTime(TextSink* log) {
+TimeReadResult ClockSync::ReadTime() {
     TimeReadResult r;
     r.pc = now_();
-    std::optional<ClockReply> reply;
-    uint32_t received = 0;
-    r.code = ReadClock(link_, reply, received, log);
+    const ClockRead read = ReadClock(link_);
+    r.code = read.code;
     if (r.code == kRcOk) {
         r.pc = now_();
-        r.view = ShowDeviceTime(link_.Reply, received, r.pc, PreviousSync());
+        r.view = ShowDeviceTime(read.clock, r.pc, PreviousSync());
     }
     return r;
 }
 
-SyncResult ClockSync::Synchronise(int delayMs, TextSink* log) {
+SyncResult ClockSync::Synchronise(int delayMs) {
     SyncResult r;
     const std::optional<QDateTime> previous = PreviousSync();
     r.sent = now_().addMSecs(delayMs);
-    std::optional<ClockReply> reply;
-    uint32_t received = 0;
-    r.code = SetClock(link_, ToDeviceDateTime(r.sent), reply, received, log);
+    const ClockRead set = SetClock(link_, ToDeviceDateTime(r.sent));
+    r.code = set.code;
     if (r.code == kRcOk)
-        r.view = ShowDeviceTime(link_.Reply, received, r.sent, previous);
+        r.view = ShowDeviceTime(set.clock, r.sent, previous);
     // Recorded before the result is shown, also when the exchange failed: the
     // logger may well have set its clock and only the reply was lost.
     r.recorded = table_.SetTimeSync(link_.SerialNumber, r.sent);
@@ -47,7 +45,7 @@ SyncResult ClockSync::Synchronise(int delayMs, TextSink* log) {
     return r;
 }
 
-CorrectionResult ClockSync::WriteCorrection(std::optional<int> value, TextSink* log) {
+CorrectionResult ClockSync::WriteCorrection(std::optional<int> value) {
     CorrectionResult r;
     if (!value) {
         r.refused = true;
@@ -55,7 +53,9 @@ CorrectionResult ClockSync::WriteCorrection(std::optional<int> value, TextSink* 
     }
     const auto c = static_cast<int8_t>(std::clamp(*value, kCorrectionMin, kCorrectionMax));
     r.written = now_();
-    r.code = rof2::WriteCorrection(link_, c, r.echo, log);
+    const CorrectionWrite w = rof2::WriteCorrection(link_, c);
+    r.code = w.code;
+    r.echo = w.echo;
     r.echoed = r.echo && *r.echo == c;
     if (r.echoed) {
         r.recorded = table_.SetTimeCorr(link_.SerialNumber, r.written);

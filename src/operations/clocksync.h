@@ -6,7 +6,6 @@
 #include "database/synctable.h"
 #include "device/qdevicetime.h"
 #include "device/resultcodes.h"
-#include "device/textsink.h"
 #include "device/usblink.h"
 #include "operations/devicetimeview.h"
 
@@ -55,14 +54,14 @@ public:
     std::optional<SyncRow> LastSync();
 
     // actTimeRead: 0x86, decoded against the moment the reply arrived.
-    TimeReadResult ReadTime(TextSink* log);
+    TimeReadResult ReadTime();
     // actTimeSynchr: sets the clock to now + delayMs; the reply is decoded against the
     // time sent and the previous synchronisation, which yields the proposed correction.
     // The time sent becomes the row's TimeSync even when the exchange failed.
-    SyncResult Synchronise(int delayMs, TextSink* log);
+    SyncResult Synchronise(int delayMs);
     // actCorrWrite: 0x87 with the value; TimeCorr is written only when the logger
     // echoes it. `value` none (an empty box) refuses the write.
-    CorrectionResult WriteCorrection(std::optional<int> value, TextSink* log);
+    CorrectionResult WriteCorrection(std::optional<int> value);
 
 private:
     std::optional<QDateTime> PreviousSync();

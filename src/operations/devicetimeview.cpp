@@ -56,10 +56,9 @@ std::optional<int> ProposeCorrection(qint64 e, qint64 h, int current) {
     return std::clamp(RoundHalfEven(held), kCorrectionMin, kCorrectionMax);
 }
 
-std::optional<DeviceTimeView> ShowDeviceTime(std::span<const uint8_t> reply, uint32_t received,
+std::optional<DeviceTimeView> ShowDeviceTime(const std::optional<ClockReply>& c,
                                              const QDateTime& pc,
                                              const std::optional<QDateTime>& lastSync) {
-    const auto c = DecodeClockReply(reply, received);
     if (!c)
         return std::nullopt;
     DeviceTimeView v;

@@ -2,6 +2,8 @@
 // Decoding a clock reply for the Time tab: the logger's time, its difference to
 // the computer, the correction in force, the weekday, and the correction that the
 // drift since the last synchronisation calls for.
+#include "device/protocol.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -52,11 +54,11 @@ struct DeviceTimeView {
     bool noInterval = false;
 };
 
-// ShowDeviceTime: `received` bytes of `reply`, compared with the computer time
-// `pc`; `lastSync` is the TimeSync of this logger's row, none when it has no row
-// (or the row has never been synchronised). Nothing when the reply is not exactly
-// 9 bytes or does not hold a real date and time.
-std::optional<DeviceTimeView> ShowDeviceTime(std::span<const uint8_t> reply, uint32_t received,
+// ShowDeviceTime: the decoded clock reply, compared with the computer time `pc`;
+// `lastSync` is the TimeSync of this logger's row, none when it has no row (or
+// the row has never been synchronised). Nothing when there is no reply (it was
+// not exactly 9 bytes) or it does not hold a local date and time.
+std::optional<DeviceTimeView> ShowDeviceTime(const std::optional<ClockReply>& reply,
                                              const QDateTime& pc,
                                              const std::optional<QDateTime>& lastSync);
 

@@ -4,12 +4,12 @@
 
 namespace rof2 {
 
-ParamPollResult PollParams(UsbLink& link, TextSink* log) {
-    double T = 0, U = 0, C = 0; // the logger's temperature is not shown here
+ParamPollResult PollParams(UsbLink& link) {
+    const ParamsRead read = ReadParams(link); // the logger's temperature is not shown here
     ParamPollResult r;
-    r.code = ReadParams(link, T, U, C, log);
+    r.code = read.code;
     if (r.code == kRcOk)
-        r.battery = ComputeBattery(U, C);
+        r.battery = ComputeBattery(read.params->U, read.params->C);
     return r;
 }
 

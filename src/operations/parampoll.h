@@ -1,7 +1,6 @@
 #pragma once
 // One poll of the logger's parameters for the battery indicator.
 #include "device/resultcodes.h"
-#include "device/textsink.h"
 #include "device/usblink.h"
 #include "operations/battery.h"
 
@@ -14,8 +13,7 @@ struct ParamPollResult {
     std::optional<BatteryState> battery; // set exactly when code is 0
 };
 
-// Exchanges the parameters command and works out the battery figures. The
-// exchange is traced to `log`.
-ParamPollResult PollParams(UsbLink& link, TextSink* log);
+// Exchanges the parameters command and works out the battery figures.
+ParamPollResult PollParams(UsbLink& link);
 
 } // namespace rof2

@@ -53,7 +53,8 @@ struct Fixture {
         device = backend.AddDevice(info);
         link.Now = [this] { return now; };
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
+        link.SetTrace(&log);
+        link.UsbOpen();
         if (!link.Connected)
             qFatal("logger not connected");
     }
@@ -84,7 +85,7 @@ struct ScriptFixture {
         if (!store.Open(dir.path()))
             qFatal("store: %s", qPrintable(store.ErrorText()));
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
+        link.UsbOpen();
         if (!link.Connected)
             qFatal("device not connected");
         script.writes.clear();
@@ -179,7 +180,8 @@ private slots:
         QFETCH(QString, weekDay);
         QFETCH(int, corr);
         const QDateTime pc = At(2026, 12, 14, 13, 5, 17, 900);
-        const auto v = ShowDeviceTime(reply, static_cast<uint32_t>(received), pc, std::nullopt);
+        const auto v = ShowDeviceTime(DecodeClockReply(reply, static_cast<size_t>(received)), pc,
+                                      std::nullopt);
         QCOMPARE(v.has_value(), ok);
         if (!ok)
             return;
@@ -195,11 +197,11 @@ private slots:
     void decodeAgainstLastSync() {
         const Bytes reply = {0x00, 0x13, 0x05, 0x07, 0x14, 0x12, 0x26, 0x00, 0x00};
         const QDateTime pc = At(2026, 12, 14, 13, 5, 17);
-        auto v = ShowDeviceTime(reply, 9, pc, pc.addDays(-7));
+        auto v = ShowDeviceTime(DecodeClockReply(reply, 9), pc, pc.addDays(-7));
         QVERIFY(v && v->proposedCorr);
         QCOMPARE(*v->proposedCorr, 8);
         // Synchronised at this very second: no interval, no proposal.
-        v = ShowDeviceTime(reply, 9, pc, pc.addMSecs(-300));
+        v = ShowDeviceTime(DecodeClockReply(reply, 9), pc, pc.addMSecs(-300));
         QVERIFY(v && !v->proposedCorr);
         QVERIFY(v->noInterval);
     }
@@ -224,7 +226,7 @@ private slots:
         QVERIFY(f.table.SetTimeSync(kSerial, f.now.addSecs(-since)));
         f.model.SetCorrection(static_cast<int8_t>(corr));
         f.model.SetDeviceTime(f.now.addSecs(offset));
-        const TimeReadResult r = f.ops.ReadTime(&f.log);
+        const TimeReadResult r = f.ops.ReadTime();
         QCOMPARE(r.code, kRcOk);
         QVERIFY(r.view);
         QCOMPARE(r.view->deltaT, offset);
@@ -237,19 +239,19 @@ private slots:
         QVERIFY(
             f.table.SetTimeSync(QStringLiteral("0000999"), f.now.addDays(-7))); // another logger
         f.model.SetDeviceTime(f.now.addSecs(-10));
-        const TimeReadResult r = f.ops.ReadTime(&f.log);
+        const TimeReadResult r = f.ops.ReadTime();
         QVERIFY(r.view);
         QCOMPARE(r.view->deltaT, qint64(-10));
         QVERIFY(!r.view->proposedCorr);
         QVERIFY(!r.view->noInterval); // nothing to complain about: simply no history
         // A row that was only ever corrected has no interval either.
         QVERIFY(f.table.SetTimeCorr(kSerial, f.now.addDays(-3)));
-        QVERIFY(!f.ops.ReadTime(&f.log).view->proposedCorr);
+        QVERIFY(!f.ops.ReadTime().view->proposedCorr);
     }
     void readFailed() {
         Fixture f;
         f.model.faults.silentFromExchange = 1;
-        const TimeReadResult r = f.ops.ReadTime(&f.log);
+        const TimeReadResult r = f.ops.ReadTime();
         QCOMPARE(r.code, kRcNoReply);
         QVERIFY(!r.view);
         QVERIFY(!r.undecodable()); // a failed exchange is no reason to beep
@@ -258,7 +260,7 @@ private slots:
     void readWrongLength() {
         ScriptFixture f;
         f.script.replies = {{0x00, 0x13, 0x05, 0x07, 0x14, 0x12, 0x26, 0x00}};
-        const TimeReadResult r = f.ops.ReadTime(nullptr);
+        const TimeReadResult r = f.ops.ReadTime();
         QCOMPARE(r.code, kRcOk);
         QVERIFY(!r.view);
         QVERIFY(r.undecodable());
@@ -270,19 +272,19 @@ private slots:
     void driftCorrectedEndToEnd() {
         Fixture f;
         f.model.baseDriftSecondsPerDay = -9.5 / 7.0;
-        SyncResult s = f.ops.Synchronise(0, &f.log);
+        SyncResult s = f.ops.Synchronise(0);
         QCOMPARE(s.code, kRcOk);
         QVERIFY(s.view && !s.view->proposedCorr); // the first one: no history
         f.Advance(7 * 86400);
-        s = f.ops.Synchronise(0, &f.log);
+        s = f.ops.Synchronise(0);
         QVERIFY(s.view && s.view->proposedCorr);
         QCOMPARE(s.view->deltaT, qint64(-10));
         QCOMPARE(*s.view->proposedCorr, 8);
-        const CorrectionResult c = f.ops.WriteCorrection(*s.view->proposedCorr, &f.log);
+        const CorrectionResult c = f.ops.WriteCorrection(*s.view->proposedCorr);
         QVERIFY(c.echoed);
         QCOMPARE(int(f.model.Correction()), 8);
         f.Advance(7 * 86400);
-        const TimeReadResult r = f.ops.ReadTime(&f.log);
+        const TimeReadResult r = f.ops.ReadTime();
         QVERIFY(r.view);
         QVERIFY2(std::abs(r.view->deltaT) <= 1, qPrintable(QString::number(r.view->deltaT)));
     }
@@ -313,7 +315,7 @@ private slots:
         QFETCH(QString, stored);
         Fixture f;
         f.now = now;
-        const SyncResult r = f.ops.Synchronise(delay, &f.log);
+        const SyncResult r = f.ops.Synchronise(delay);
         QCOMPARE(r.code, kRcOk);
         QCOMPARE(r.sent, now.addMSecs(delay));
         QCOMPARE(f.Sent().size(), 1);
@@ -332,7 +334,7 @@ private slots:
         Fixture f;
         QVERIFY(f.table.SetTimeCorr(kSerial, f.now.addDays(-2)));
         f.model.faults.silentFromExchange = 1;
-        const SyncResult r = f.ops.Synchronise(500, &f.log);
+        const SyncResult r = f.ops.Synchronise(500);
         QCOMPARE(r.code, kRcNoReply);
         QVERIFY(!r.view);
         QVERIFY(r.recorded);
@@ -344,10 +346,10 @@ private slots:
     void rowsAppendedThenEdited() {
         Fixture f;
         QVERIFY(f.table.Rows().empty());
-        f.ops.Synchronise(500, &f.log);
+        f.ops.Synchronise(500);
         f.Advance(60);
-        f.ops.Synchronise(500, &f.log);
-        f.ops.WriteCorrection(3, &f.log);
+        f.ops.Synchronise(500);
+        f.ops.WriteCorrection(3);
         const auto rows = f.table.Rows();
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].serN, kSerial);
@@ -355,7 +357,7 @@ private slots:
         QCOMPARE(*rows[0].timeCorr, f.now);
         // A correction for a logger without a row appends one with no sync time.
         f.link.SerialNumber = QStringLiteral("0000777");
-        f.ops.WriteCorrection(0, &f.log);
+        f.ops.WriteCorrection(0);
         const auto other = f.table.Find(QStringLiteral("0000777"));
         QVERIFY(other && !other->timeSync && other->timeCorr);
         QCOMPARE(f.table.Rows().size(), size_t(2));
@@ -363,14 +365,14 @@ private slots:
     void longSerialKeptUnderItsFirstTenCharacters() {
         Fixture f;
         f.link.SerialNumber = QStringLiteral("ABCDEFGHIJKLMNOP");
-        const SyncResult r = f.ops.Synchronise(500, &f.log);
+        const SyncResult r = f.ops.Synchronise(500);
         QVERIFY2(r.recorded, qPrintable(r.storeError));
         const auto row = f.ops.LastSync();
         QVERIFY(row);
         QCOMPARE(row->serN, QStringLiteral("ABCDEFGHIJ"));
         // The serial is only ever bound as a value.
         f.link.SerialNumber = QStringLiteral("x'); DROP");
-        QVERIFY(f.ops.Synchronise(0, &f.log).recorded);
+        QVERIFY(f.ops.Synchronise(0).recorded);
         QCOMPARE(f.table.Rows().size(), size_t(2));
     }
 
@@ -387,7 +389,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, frame);
         Fixture f;
-        const CorrectionResult r = f.ops.WriteCorrection(value, &f.log);
+        const CorrectionResult r = f.ops.WriteCorrection(value);
         QVERIFY(!r.refused);
         QCOMPARE(r.code, kRcOk);
         QVERIFY(r.echoed);
@@ -400,7 +402,7 @@ private slots:
     void correctionNotEchoed() {
         ScriptFixture f;
         f.script.replies = {{0x00, 0x05}}; // the logger reports 5, not 8
-        const CorrectionResult r = f.ops.WriteCorrection(8, nullptr);
+        const CorrectionResult r = f.ops.WriteCorrection(8);
         QCOMPARE(r.code, kRcOk);
         QCOMPARE(r.echo, std::optional<int8_t>(5));
         QVERIFY(!r.echoed);
@@ -411,10 +413,10 @@ private slots:
         Fixture f;
         QVERIFY(f.table.SetTimeCorr(kSerial, f.now.addDays(-1)));
         // An earlier reply left 0x08 in byte 1: it must not count as the echo.
-        f.ops.WriteCorrection(8, &f.log);
+        f.ops.WriteCorrection(8);
         f.Advance(10);
         f.model.faults.silentFromExchange = f.model.exchanges() + 1;
-        const CorrectionResult r = f.ops.WriteCorrection(8, &f.log);
+        const CorrectionResult r = f.ops.WriteCorrection(8);
         QCOMPARE(r.code, kRcNoReply);
         QVERIFY(!r.echo);
         QVERIFY(!r.echoed);
@@ -422,7 +424,7 @@ private slots:
     }
     void correctionRefusedWithoutValue() {
         Fixture f;
-        const CorrectionResult r = f.ops.WriteCorrection(std::nullopt, &f.log);
+        const CorrectionResult r = f.ops.WriteCorrection(std::nullopt);
         QVERIFY(r.refused);
         QVERIFY(f.log.lines.isEmpty()); // nothing went to the logger
         QCOMPARE(f.model.exchanges(), 0);
@@ -433,7 +435,7 @@ private slots:
     void clearMemory() {
         Fixture f;
         f.model.SetBlock(0, std::array<uint8_t, kBlockSize>{});
-        QCOMPARE(ClearLoggerMemory(f.link, &f.log), kRcOk);
+        QCOMPARE(ClearLoggerMemory(f.link), kRcOk);
         QCOMPARE(f.Sent(), (QStringList{QStringLiteral("30 41"), QStringLiteral("89 76 47")}));
         QVERIFY(std::all_of(f.model.Memory().begin(), f.model.Memory().end(),
                             [](uint8_t b) { return b == 0xFF; }));
@@ -452,14 +454,14 @@ private slots:
         Fixture f;
         f.model.SetBlock(0, std::array<uint8_t, kBlockSize>{});
         f.model.faults.failWriteAtExchange = failAt;
-        QCOMPARE(int(ClearLoggerMemory(f.link, &f.log)), code);
+        QCOMPARE(int(ClearLoggerMemory(f.link)), code);
         QCOMPARE(f.Sent().size(), frames); // no follow-up after a failed clear command
         QCOMPARE(f.model.Memory()[kFirstBlockAddress], uint8_t(0)); // nothing erased
     }
     void clearMemoryNoReply() {
         Fixture f;
         f.model.faults.silentFromExchange = 1;
-        QCOMPARE(ClearLoggerMemory(f.link, &f.log), kRcNoReply);
+        QCOMPARE(ClearLoggerMemory(f.link), kRcNoReply);
         QCOMPARE(f.Sent(), QStringList{QStringLiteral("30 41")});
     }
 };

@@ -23,9 +23,18 @@ struct Fixture {
         link.Now = [] { return kNow; };
         link.ShowError = [this](const QString& t) { errors << t; };
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
+        link.SetTrace(&log);
+        link.UsbOpen();
     }
 };
+
+using Frame = std::array<uint8_t, 64>;
+
+std::span<const uint8_t> Front(const Frame& f, size_t n) {
+    return std::span<const uint8_t>(f.data(), n);
+}
+
+const Frame kParamsRequest{0x81};
 
 } // namespace
 
@@ -36,15 +45,15 @@ private slots:
         Fixture f;
         QVERIFY(f.link.Connected);
         f.script.replies.push_back({0, 0, 0, 0x00, 0xFF, 0x9A, 0x10, 0x05, 0x00});
-        f.link.Request[0] = 0x81;
-        uint32_t written = 0, received = 0;
-        QCOMPARE(f.link.UsbTransfer(1, true, written, received, &f.log), kRcOk);
-        QCOMPARE(written, 2u);
-        QCOMPARE(received, 9u);
+        const UsbLink::Exchange x = f.link.UsbTransfer(Front(kParamsRequest, 1), true);
+        QCOMPARE(x.code, kRcOk);
+        QCOMPARE(x.written, 2u);
+        QCOMPARE(x.received, 9u);
+        QCOMPARE(x.reply[5], uint8_t{0x9A});
         QCOMPARE(f.script.writes.back(), (std::vector<uint8_t>{0x81, 0x2D}));
         QCOMPARE(f.log.lines, (QStringList{"1", "14.12 13:05:07.123  Tx: 81 2D",
                                            "14.12 13:05:07.123  RC: 00 00 00 00 FF 9A 10 05 00"}));
-        QVERIFY(f.link.WriteOk);
+        QVERIFY(f.link.WriteOk());
     }
 
     void writeCountAboveTheRequestIsCut_data() {
@@ -60,20 +69,20 @@ private slots:
         Fixture f;
         f.script.overstateWritten = overstated;
         // Bytes after the request that must never reach the trace.
-        f.link.Request.fill(0xEE);
-        uint32_t written = 0, received = 0;
+        Frame request;
+        request.fill(0xEE);
         QStringList expected{"1"};
         if (raw) {
-            const size_t n = EncodeReadMemory(f.link.Request, 64, 64);
-            QCOMPARE(
-                f.link.UsbTransferRaw(static_cast<uint32_t>(n), false, written, received, &f.log),
-                kRcOk);
-            QCOMPARE(written, 5u);
+            const size_t n = EncodeReadMemory(request, 64, 64);
+            const UsbLink::Exchange x = f.link.UsbTransferRaw(Front(request, n), false);
+            QCOMPARE(x.code, kRcOk);
+            QCOMPARE(x.written, 5u);
             expected << "14.12 13:05:07.123  Tx: 20 40 00 40 F8";
         } else {
-            f.link.Request[0] = 0x81;
-            QCOMPARE(f.link.UsbTransfer(1, false, written, received, &f.log), kRcOk);
-            QCOMPARE(written, 2u);
+            request[0] = 0x81;
+            const UsbLink::Exchange x = f.link.UsbTransfer(Front(request, 1), false);
+            QCOMPARE(x.code, kRcOk);
+            QCOMPARE(x.written, 2u);
             expected << "14.12 13:05:07.123  Tx: 81 2D";
         }
         QCOMPARE(f.log.lines, expected);
@@ -82,27 +91,30 @@ private slots:
     void readParamsDecodes() {
         Fixture f;
         f.script.replies.push_back({0, 0, 0, 0x00, 0xFF, 0x9A, 0x10, 0x05, 0x00});
-        double T = 9, U = 9, C = 9;
-        QCOMPARE(ReadParams(f.link, T, U, C, &f.log), kRcOk);
-        QCOMPARE(T, -1.0);
-        QCOMPARE(U, 4.25);
-        QCOMPARE(C, 0.5);
+        ParamsRead r = ReadParams(f.link);
+        QCOMPARE(r.code, kRcOk);
+        QVERIFY(r.params);
+        QCOMPARE(r.params->T, -1.0);
+        QCOMPARE(r.params->U, 4.25);
+        QCOMPARE(r.params->C, 0.5);
         // A short reply must not pass stale bytes off as fresh figures.
         f.script.replies.push_back({0, 0, 0});
-        QCOMPARE(ReadParams(f.link, T, U, C, &f.log), kRcNoReply);
-        QCOMPARE(U, 4.25);
-        // Silence leaves the outputs untouched too.
-        QCOMPARE(ReadParams(f.link, T, U, C, &f.log), kRcNoReply);
-        QCOMPARE(T, -1.0);
+        r = ReadParams(f.link);
+        QCOMPARE(r.code, kRcNoReply);
+        QVERIFY(!r.params);
+        // Silence gives no figures either.
+        r = ReadParams(f.link);
+        QCOMPARE(r.code, kRcNoReply);
+        QVERIFY(!r.params);
     }
 
     void zeroLengthOnlyReads() {
         Fixture f;
         f.script.replies.push_back({0x01, 0x02});
-        uint32_t written = 7, received = 7;
-        QCOMPARE(f.link.UsbTransfer(0, true, written, received, &f.log), kRcOk);
-        QCOMPARE(written, 0u);
-        QCOMPARE(received, 2u);
+        const UsbLink::Exchange x = f.link.UsbTransfer({}, true);
+        QCOMPARE(x.code, kRcOk);
+        QCOMPARE(x.written, 0u);
+        QCOMPARE(x.received, 2u);
         QVERIFY(f.script.writes.empty());
         QCOMPARE(f.log.lines, QStringList{"14.12 13:05:07.123  RC: 01 02"});
         QCOMPARE(f.link.ExchangeCounter, 0u);
@@ -110,31 +122,34 @@ private slots:
 
     void noReplyWanted() {
         Fixture f;
-        QCOMPARE(FinishClear(f.link, &f.log), kRcOk);
+        QCOMPARE(FinishClear(f.link), kRcOk);
         QCOMPARE(f.script.writes.back(), (std::vector<uint8_t>{0x89, 0x76, 0x47}));
         QCOMPARE(f.log.lines, (QStringList{"1", "14.12 13:05:07.123  Tx: 89 76 47"}));
     }
 
     void silentLogger() {
         Fixture f;
-        uint32_t written = 0, received = 0;
-        f.link.Request[0] = 0x86;
-        f.link.Reply.fill(0x55);
-        QCOMPARE(f.link.UsbTransfer(1, true, written, received, &f.log), kRcNoReply);
-        QCOMPARE(received, 0u);
+        // An earlier reply in the link's buffer.
+        f.script.replies.push_back(std::vector<uint8_t>(9, 0x55));
+        QCOMPARE(f.link.UsbTransfer(Front(kParamsRequest, 1), true).code, kRcOk);
+        f.log.Clear();
+        f.link.ExchangeCounter = 0;
+        const Frame clock{0x86};
+        const UsbLink::Exchange x = f.link.UsbTransfer(Front(clock, 1), true);
+        QCOMPARE(x.code, kRcNoReply);
+        QCOMPARE(x.received, 0u);
         QCOMPARE(f.log.lines,
                  (QStringList{"1", "14.12 13:05:07.123  Tx: 86 AE", "14.12 13:05:07.123  RC:"}));
-        QCOMPARE(f.link.Reply[0], uint8_t{0x55}); // the buffer is not cleared
+        // The buffer is not cleared: only `received` tells that nothing is new.
+        QCOMPARE(x.reply[0], uint8_t{0x55});
     }
 
     void failedWrite() {
         Fixture f;
         f.script.failWrite = true;
         f.script.replies.push_back({0x01});
-        uint32_t written = 0, received = 0;
-        f.link.Request[0] = 0x81;
-        QCOMPARE(f.link.UsbTransfer(1, true, written, received, &f.log), kRcCannotSend);
-        QVERIFY(!f.link.WriteOk);
+        QCOMPARE(f.link.UsbTransfer(Front(kParamsRequest, 1), true).code, kRcCannotSend);
+        QVERIFY(!f.link.WriteOk());
         QVERIFY(f.log.lines.isEmpty());
         QCOMPARE(f.script.replies.size(), size_t{1}); // the read was not attempted
     }
@@ -142,13 +157,12 @@ private slots:
     void notConnected() {
         Fixture f;
         f.backend.present = false;
-        f.link.UsbCheckConnection(true, kEventRemoveComplete, nullptr, nullptr, nullptr);
+        f.link.UsbCheckConnection(true, kEventRemoveComplete);
         QVERIFY(!f.link.Connected);
-        uint32_t written = 5, received = 5;
-        f.link.Request[0] = 0x81;
-        QCOMPARE(f.link.UsbTransfer(1, true, written, received, &f.log), kRcNotConnected);
-        QCOMPARE(written, 0u);
-        QCOMPARE(received, 0u);
+        const UsbLink::Exchange x = f.link.UsbTransfer(Front(kParamsRequest, 1), true);
+        QCOMPARE(x.code, kRcNotConnected);
+        QCOMPARE(x.written, 0u);
+        QCOMPARE(x.received, 0u);
         QVERIFY(f.log.lines.isEmpty());
         QVERIFY(f.script.writes.empty());
         QCOMPARE(f.link.UsbSetTimeouts(100, 4000, true), kRcNotConnected);
@@ -157,24 +171,23 @@ private slots:
     void exceptionIsSoftwareFault() {
         Fixture f;
         f.script.throwOnRead = true;
-        uint32_t written = 0, received = 0;
-        f.link.Request[0] = 0x81;
-        QCOMPARE(f.link.UsbTransfer(1, true, written, received, &f.log), kRcSoftwareFault);
+        QCOMPARE(f.link.UsbTransfer(Front(kParamsRequest, 1), true).code, kRcSoftwareFault);
         QCOMPARE(f.log.lines.size(), 2); // the lines written before the fault stay
     }
 
     void counterAndReset() {
         Fixture f;
         for (int i = 0; i < 3; ++i)
-            FinishClear(f.link, &f.log);
+            FinishClear(f.link);
         QCOMPARE(f.log.lines.at(4), QStringLiteral("3"));
         // Clearing the pane restarts the numbering.
         f.log.Clear();
         f.link.ExchangeCounter = 0;
-        FinishClear(f.link, &f.log);
+        FinishClear(f.link);
         QCOMPARE(f.log.lines.first(), QStringLiteral("1"));
-        // No log attached: nothing numbered.
-        FinishClear(f.link, nullptr);
+        // No trace attached: nothing numbered.
+        f.link.SetTrace(nullptr);
+        FinishClear(f.link);
         QCOMPARE(f.link.ExchangeCounter, 1u);
     }
 
@@ -214,7 +227,7 @@ private slots:
         link.TxTimeoutMs = 150;
         link.RcTimeoutMs = 2500;
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
+        link.UsbOpen();
         QVERIFY(link.Connected);
         QCOMPARE(script.txTimeout, 150u);
         QCOMPARE(script.rcTimeout, 2500u);
@@ -223,22 +236,22 @@ private slots:
     void clockCommands() {
         Fixture f;
         f.script.replies.push_back({0x00, 0x13, 0x05, 0x07, 0x14, 0x12, 0x26, 0x00, 0xFB});
-        std::optional<ClockReply> reply;
-        uint32_t received = 0;
-        QCOMPARE(ReadClock(f.link, reply, received, &f.log), kRcOk);
-        QVERIFY(reply);
-        QCOMPARE(int(reply->correction), -5);
+        ClockRead r = ReadClock(f.link);
+        QCOMPARE(r.code, kRcOk);
+        QVERIFY(r.clock);
+        QCOMPARE(int(r.clock->correction), -5);
         // Eight bytes: the transfer succeeded but the reply is unusable.
         f.script.replies.push_back({0x00, 0x13, 0x05, 0x07, 0x14, 0x12, 0x26, 0x00});
-        QCOMPARE(SetClock(f.link, {2026, 12, 14, 13, 5, 7, 0}, reply, received, &f.log), kRcOk);
-        QCOMPARE(received, 8u);
-        QVERIFY(!reply);
+        r = SetClock(f.link, {2026, 12, 14, 13, 5, 7, 0});
+        QCOMPARE(r.code, kRcOk);
+        QCOMPARE(r.received, 8u);
+        QVERIFY(!r.clock);
         QCOMPARE(f.script.writes.back(),
                  (std::vector<uint8_t>{0x85, 0x13, 0x05, 0x07, 0x14, 0x12, 0x26, 0x00, 0x65}));
         f.script.replies.push_back({0x00, 0xFB});
-        std::optional<int8_t> echo;
-        QCOMPARE(WriteCorrection(f.link, -5, echo, &f.log), kRcOk);
-        QCOMPARE(echo, std::optional<int8_t>(-5));
+        const CorrectionWrite w = WriteCorrection(f.link, -5);
+        QCOMPARE(w.code, kRcOk);
+        QCOMPARE(w.echo, std::optional<int8_t>(-5));
     }
 };
 

@@ -34,7 +34,9 @@ struct Fixture {
         device = backend.AddDevice(info);
         link.Now = [] { return kNow; };
         link.UsbEnabled = true;
-        link.UsbOpen(&connectionLog, nullptr, nullptr);
+        link.SetConnectionPanes(&connectionLog, nullptr, nullptr);
+        link.SetTrace(&log);
+        link.UsbOpen();
     }
 };
 
@@ -49,12 +51,11 @@ private slots:
         int records = 0;
         int exchanges = 0;
         for (uint32_t address = kFirstBlockAddress; address < kMemorySize; address += 64) {
-            uint32_t received = 0;
-            QCOMPARE(ReadMemory(f.link, static_cast<uint16_t>(address), 64, &f.log, &received),
-                     kRcOk);
-            QCOMPARE(received, 64u);
+            const MemoryRead read = ReadMemory(f.link, static_cast<uint16_t>(address), 64);
+            QCOMPARE(read.code, kRcOk);
+            QCOMPARE(read.received, 64u);
             ++exchanges;
-            if (DecodeBlock(f.link.Reply, received).status == BlockStatus::Ok)
+            if (DecodeBlock(read.bytes, read.received).status == BlockStatus::Ok)
                 ++records;
         }
         QCOMPARE(exchanges, kBlockCount);
@@ -104,7 +105,7 @@ private slots:
         int n = 0;
         uint16_t address = kFirstBlockAddress;
         while (rc == kRcOk && n < kBlockCount) {
-            rc = ReadMemory(f.link, address, 64, &f.log, nullptr);
+            rc = ReadMemory(f.link, address, 64).code;
             address = static_cast<uint16_t>(address + 64);
             ++n;
         }
@@ -122,21 +123,21 @@ private slots:
         f.link.OnDisconnect = [&] { ++disconnects; };
         f.backend.Unplug(f.device);
         // Before the link has noticed: the write on the stale handle fails.
-        double T = 0, U = 0, C = 0;
-        QCOMPARE(ReadParams(f.link, T, U, C, &f.log), kRcCannotSend);
-        f.link.UsbCheckConnection(true, kEventRemoveComplete, &f.connectionLog, nullptr, nullptr);
+        QCOMPARE(ReadParams(f.link).code, kRcCannotSend);
+        f.link.UsbCheckConnection(true, kEventRemoveComplete);
         QCOMPARE(disconnects, 1);
         QVERIFY(!f.link.Connected);
         QCOMPARE(f.connectionLog.lines.last(), QStringLiteral("13:05:07.123: ROF-2 отключился!"));
         // Once noticed: not connected, nothing sent.
-        QCOMPARE(ReadParams(f.link, T, U, C, &f.log), kRcNotConnected);
+        QCOMPARE(ReadParams(f.link).code, kRcNotConnected);
         f.backend.Replug(f.device);
-        f.link.UsbCheckConnection(true, kEventArrival, &f.connectionLog, nullptr, nullptr);
+        f.link.UsbCheckConnection(true, kEventArrival);
         QVERIFY(f.link.Connected);
         QCOMPARE(f.connectionLog.lines.last(),
                  QStringLiteral("13:05:07.123: ROF-2 подключился (LS or FS)"));
-        QCOMPARE(ReadParams(f.link, T, U, C, &f.log), kRcOk);
-        QCOMPARE(U, f.model.voltage);
+        const ParamsRead r = ReadParams(f.link);
+        QCOMPARE(r.code, kRcOk);
+        QCOMPARE(r.params->U, f.model.voltage);
     }
 };
 

@@ -1,7 +1,7 @@
 // The records tab as the user sees it: texts, markers and cell colours read from
 // the grid drawn offscreen, the sensor columns, the filters with the print action
 // and the graph tab, the date list after an import, and the hover hints.
-#include "database/recordimport.h"
+#include "operations/importreader.h"
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"
 #include "simulator/simulatedbackend.h"
@@ -375,9 +375,10 @@ void TstRecordsView::dateListAfterImport() {
     backend.AddDevice(info);
     UsbLink link{&backend};
     link.UsbEnabled = true;
-    link.UsbOpen(nullptr, nullptr, nullptr);
+    link.UsbOpen();
     QVERIFY(link.Connected);
-    RecordImport import(link, f.store);
+    RecordWriter writer(f.store);
+    ImportReader import(link, writer);
     ImportSettings settings;
     settings.maxRecords = 20440;
 
@@ -391,7 +392,7 @@ void TstRecordsView::dateListAfterImport() {
         return d;
     };
 
-    QVERIFY(import.Run(settings, nullptr).newRecords > 0);
+    QVERIFY(import.Run(settings).newRecords > 0);
     f.Refresh();
     QStringList dates = storedDates();
     QVERIFY(dates.size() > 5);
@@ -408,7 +409,7 @@ void TstRecordsView::dateListAfterImport() {
     img.firstRecN = 1000;
     logger.ClearMemory();
     sim::GenerateImage(logger, img);
-    QVERIFY(import.Run(settings, nullptr).newRecords > 0);
+    QVERIFY(import.Run(settings).newRecords > 0);
     // The window's order: the date list on closing the progress window, then the refresh.
     f.tab.FillDateList();
     f.tab.tsRecordsShow();

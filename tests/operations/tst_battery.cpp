@@ -122,18 +122,19 @@ private slots:
         const int dev = backend.AddDevice(info);
         UsbLink link(&backend);
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
-        QVERIFY(link.Connected);
         LineListSink log;
+        link.SetTrace(&log);
+        link.UsbOpen();
+        QVERIFY(link.Connected);
 
-        ParamPollResult r = PollParams(link, &log);
+        ParamPollResult r = PollParams(link);
         QCOMPARE(r.code, kRcOk);
         QVERIFY(r.battery);
         QCOMPARE(r.battery->chargePercent, 50);
         QVERIFY(log.lines.size() >= 3); // numbered line, Tx, RC
 
         backend.Unplug(dev);
-        r = PollParams(link, &log);
+        r = PollParams(link);
         QVERIFY(r.code != kRcOk);
         QVERIFY(!r.battery);
     }

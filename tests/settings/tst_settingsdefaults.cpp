@@ -7,10 +7,10 @@
 #include "app/recordstab.h"
 #include "app/servicetab.h"
 #include "app/timetab.h"
-#include "database/recordimport.h"
 #include "database/recordsview.h"
 #include "device/usbbackend.h"
 #include "models/optionmodel.h"
+#include "operations/importreader.h"
 #include "settings/settingstable.h"
 
 #include <QSpinBox>

@@ -1,10 +1,10 @@
 // The demo logger kept in the data folder between runs: a restart brings only
 // what the logger measured meanwhile, its clock and cleared memory survive, and
 // a damaged file gives way to a fresh logger with a word in the log.
-#include "database/recordimport.h"
 #include "database/rof2store.h"
 #include "device/recordblock.h"
 #include "device/usblink.h"
+#include "operations/importreader.h"
 #include "simulator/demologger.h"
 #include "simulator/simulatedbackend.h"
 
@@ -43,11 +43,12 @@ struct DemoRun {
         info.model = &model;
         backend.AddDevice(info);
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
+        link.UsbOpen();
     }
     int Import(Rof2Store& store) {
-        RecordImport import(link, store);
-        return import.Run(ImportSettings{}, nullptr).newRecords;
+        RecordWriter writer(store);
+        ImportReader import(link, writer);
+        return import.Run(ImportSettings{}).newRecords;
     }
 };
 

@@ -313,8 +313,9 @@ private slots:
         UsbLink link(backend_.get());
         link.UsbEnabled = true;
         DeviceTree tree;
-        link.UsbOpen(nullptr, nullptr, &tree);
-        link.UsbCheckConnection(true, kEventArrival, nullptr, &tree, nullptr);
+        link.SetConnectionPanes(nullptr, nullptr, &tree);
+        link.UsbOpen();
+        link.UsbCheckConnection(true, kEventArrival);
         QVERIFY(link.Connected);
         QCOMPARE(link.SerialNumber, QStringLiteral("0000123"));
         QCOMPARE(backend_->ClaimCount(logger_), 2); // one session per check
@@ -404,22 +405,22 @@ private slots:
         int connects = 0, disconnects = 0;
         link.OnConnect = [&] { ++connects; };
         link.OnDisconnect = [&] { ++disconnects; };
-        link.UsbOpen(nullptr, nullptr, nullptr);
+        link.UsbOpen();
         QVERIFY(link.Connected);
         QCOMPARE(connects, 1);
         QCOMPARE(link.ProductName, QStringLiteral("ROF-2"));
         QCOMPARE(link.SerialNumber, QStringLiteral("0000123"));
         QVERIFY(backend_->PipeTimeout(logger_, kPipeIn).has_value());
 
-        double T = 0, U = 0, C = 0;
-        QCOMPARE(ReadParams(link, T, U, C, nullptr), kRcOk);
-        QCOMPARE(U, 4.1);
+        const ParamsRead params = ReadParams(link);
+        QCOMPARE(params.code, kRcOk);
+        QCOMPARE(params.params->U, 4.1);
 
         int ok = 0, bad = 0;
         for (uint32_t addr = kFirstBlockAddress; addr < kMemorySize; addr += kBlockSize) {
-            uint32_t received = 0;
-            QCOMPARE(ReadMemory(link, static_cast<uint16_t>(addr), 64, nullptr, &received), kRcOk);
-            const auto status = DecodeBlock(link.Reply, received).status;
+            const MemoryRead read = ReadMemory(link, static_cast<uint16_t>(addr), 64);
+            QCOMPARE(read.code, kRcOk);
+            const auto status = DecodeBlock(read.bytes, read.received).status;
             ok += status == BlockStatus::Ok;
             bad += status == BlockStatus::BadCrc;
         }
@@ -427,15 +428,15 @@ private slots:
         QCOMPARE(bad, 1);
 
         backend_->Unplug(logger_);
-        QCOMPARE(ReadParams(link, T, U, C, nullptr), kRcCannotSend);
-        link.UsbCheckConnection(true, kEventRemoveComplete, nullptr, nullptr, nullptr);
+        QCOMPARE(ReadParams(link).code, kRcCannotSend);
+        link.UsbCheckConnection(true, kEventRemoveComplete);
         QVERIFY(!link.Connected);
         QCOMPARE(disconnects, 1);
         backend_->Replug(logger_);
-        link.UsbCheckConnection(true, kEventArrival, nullptr, nullptr, nullptr);
+        link.UsbCheckConnection(true, kEventArrival);
         QVERIFY(link.Connected);
         QCOMPARE(connects, 2);
-        QCOMPARE(ReadParams(link, T, U, C, nullptr), kRcOk);
+        QCOMPARE(ReadParams(link).code, kRcOk);
     }
 };
 

@@ -67,12 +67,17 @@ struct Rig {
         QVERIFY(backend->IsReady());
         link.SetBackend(backend.get());
     }
-    void Open() { link.UsbOpen(&log, &pane, &tree); }
+    void Open() {
+        link.SetConnectionPanes(&log, &pane, &tree);
+        link.SetTrace(&trace);
+        link.UsbOpen();
+    }
     // The window's arrival handler: one check per watcher event.
     void Watch(TComponentUSB::Mode mode = TComponentUSB::Mode::Auto) {
         watcher = std::make_unique<TComponentUSB>(nullptr, mode);
         auto check = [this](TComponentUSB* sender) {
-            link.UsbCheckConnection(true, sender->LastEvent(), &log, &tree, &pane);
+            link.SetConnectionPanes(&log, &pane, &tree);
+            link.UsbCheckConnection(true, sender->LastEvent());
         };
         QObject::connect(watcher.get(), &TComponentUSB::OnUSBArrival, check);
         QObject::connect(watcher.get(), &TComponentUSB::OnUSBRemove, check);
@@ -88,8 +93,8 @@ struct Rig {
         return t;
     }
     ResultCode Params() {
-        double t = 0, u = 0, c = 0;
-        return ReadParams(link, t, u, c, &trace);
+        link.SetTrace(&trace);
+        return ReadParams(link).code;
     }
 };
 
@@ -387,9 +392,9 @@ void TestUsb::twoLoggersTheLaterWins() {
     const int loser = bLast ? first : later;
     QVERIFY(rig.bus.InterfaceClaimed(winner));
     QVERIFY(!rig.bus.InterfaceClaimed(loser));
-    double t = 0, u = 0, c = 0;
-    QCOMPARE(ReadParams(rig.link, t, u, c, nullptr), kRcOk);
-    QCOMPARE(t, bLast ? 30.0 : 10.0);
+    const ParamsRead r = ReadParams(rig.link);
+    QCOMPARE(r.code, kRcOk);
+    QCOMPARE(r.params->T, bLast ? 30.0 : 10.0);
 }
 
 void TestUsb::kernelDriverDetachedForTheSessionAndGivenBack() {
@@ -449,7 +454,8 @@ void TestUsb::busyLoggerIsExplained() {
     rig.bus.Unplug(busy);
     d.claimedElsewhere = false;
     rig.bus.Plug(d);
-    rig.link.UsbCheckConnection(true, kEventArrival, &rig.log, &rig.tree, &rig.pane);
+    rig.link.SetConnectionPanes(&rig.log, &rig.pane, &rig.tree);
+    rig.link.UsbCheckConnection(true, kEventArrival);
     QVERIFY(rig.link.Connected);
     QCOMPARE(rig.connects, 1);
 }
@@ -651,12 +657,12 @@ void TestUsb::fullMemoryRead() {
 
     for (int i = 0; i < kBlockCount; ++i) {
         const auto address = static_cast<uint16_t>(kFirstBlockAddress + i * kBlockSize);
-        uint32_t received = 0;
-        QCOMPARE(ReadMemory(rig.link, address, kBlockSize, &rig.trace, &received), kRcOk);
-        QCOMPARE(received, uint32_t(kBlockSize));
-        QVERIFY2(std::equal(rig.link.Reply.begin(), rig.link.Reply.end(),
-                            rig.model.Memory().begin() + address),
-                 qPrintable(QStringLiteral("block %1").arg(i)));
+        const MemoryRead read = ReadMemory(rig.link, address, kBlockSize);
+        QCOMPARE(read.code, kRcOk);
+        QCOMPARE(read.received, uint32_t(kBlockSize));
+        QVERIFY2(
+            std::equal(read.bytes.begin(), read.bytes.end(), rig.model.Memory().begin() + address),
+            qPrintable(QStringLiteral("block %1").arg(i)));
     }
     QCOMPARE(rig.model.exchanges(), kBlockCount);
     QCOMPARE(rig.trace.lines.size(), 3 * kBlockCount);

@@ -1,12 +1,12 @@
 // The record import against the simulated logger: which blocks become rows,
 // the registry it keeps, a failed read, trimming, what the window is told, and
 // a process killed in the middle of an import.
-#include "database/recordimport.h"
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
 #include "device/crc16.h"
 #include "device/qdevicetime.h"
+#include "operations/importreader.h"
 #include "simulator/loggermodel.h"
 #include "simulator/simulatedbackend.h"
 
@@ -136,7 +136,8 @@ struct Fixture {
     SimulatedBackend backend;
     UsbLink link{&backend};
     LineListSink log;
-    std::unique_ptr<RecordImport> import;
+    RecordWriter writer{store};
+    std::unique_ptr<ImportReader> import;
     QStringList events;
     QList<ImportProgress> progress;
     QList<RegistryMessage> rejected;
@@ -150,36 +151,37 @@ struct Fixture {
         info.model = &model;
         backend.AddDevice(info);
         link.UsbEnabled = true;
-        link.UsbOpen(nullptr, nullptr, nullptr);
+        link.SetTrace(&log);
+        link.UsbOpen();
         if (!link.Connected)
             qFatal("simulated logger not connected");
-        import = std::make_unique<RecordImport>(link, store);
-        QObject::connect(import.get(), &RecordImport::operationStarted,
-                         [this](const QString& c) { events << "start " + c; });
-        QObject::connect(import.get(), &RecordImport::progressChanged,
-                         [this](const ImportProgress& p) {
-                             if (progress.isEmpty() || progress.last().caption != p.caption)
-                                 events << "progress " + p.caption;
-                             progress << p;
-                         });
-        QObject::connect(import.get(), &RecordImport::progressClosed,
+        import = std::make_unique<ImportReader>(link, writer);
+        QObject::connect(import.get(), &ImportReader::started,
+                         [this] { events << QStringLiteral("start"); });
+        QObject::connect(
+            import.get(), &ImportReader::progressChanged, [this](const ImportProgress& p) {
+                const QString phase = p.phase == ImportPhase::Reading ? QStringLiteral("reading")
+                                                                      : QStringLiteral("trimming");
+                if (progress.isEmpty() || progress.last().phase != p.phase)
+                    events << "progress " + phase;
+                progress << p;
+            });
+        QObject::connect(import.get(), &ImportReader::progressEnded,
                          [this] { events << QStringLiteral("closed"); });
-        QObject::connect(import.get(), &RecordImport::suspensionRejected,
+        QObject::connect(&writer, &RecordWriter::suspensionRejected,
                          [this](const RegistryMessage& m) {
                              events << QStringLiteral("rejected");
                              rejected << m;
                          });
-        QObject::connect(import.get(), &RecordImport::suspensionsChanged,
+        QObject::connect(&writer, &RecordWriter::suspensionsChanged,
                          [this] { ++suspensionsChanged; });
-        QObject::connect(import.get(), &RecordImport::clearDevEnabled, [this](bool on) {
-            events << QStringLiteral("clearDev %1").arg(on);
-            clearDev = on;
+        QObject::connect(import.get(), &ImportReader::finished, [this](const ImportResult& r) {
+            events << QStringLiteral("clearDev %1").arg(r.ClearAllowed());
+            clearDev = r.ClearAllowed();
+            events << QStringLiteral("result %1").arg(r.lastCode);
+            events << QStringLiteral("new %1").arg(r.newRecords);
         });
-        QObject::connect(import.get(), &RecordImport::operationResult,
-                         [this](ResultCode c) { events << QStringLiteral("result %1").arg(c); });
-        QObject::connect(import.get(), &RecordImport::newRecordsShown,
-                         [this](const QString& t) { events << t; });
-        QObject::connect(import.get(), &RecordImport::storeFailed,
+        QObject::connect(import.get(), &ImportReader::storeFailed,
                          [this](const QString& t) { events << "store failed " + t; });
     }
 
@@ -189,7 +191,7 @@ struct Fixture {
         rejected.clear();
         ImportSettings s;
         s.maxRecords = maxRecords;
-        return import->Run(s, &log);
+        return import->Run(s);
     }
 
     void Prefill(int count, int firstMinute, uint32_t firstRecN) {
@@ -240,17 +242,17 @@ int CrashChild(const QString& dir, const QString& point) {
     backend.AddDevice(info);
     UsbLink link(&backend);
     link.UsbEnabled = true;
-    link.UsbOpen(nullptr, nullptr, nullptr);
-    RecordImport import(link, store);
+    link.UsbOpen();
+    RecordWriter writer(store);
+    ImportReader import(link, writer);
     int round = 0;
-    QObject::connect(&import, &RecordImport::progressChanged, [&](const ImportProgress& p) {
+    QObject::connect(&import, &ImportReader::progressChanged, [&](const ImportProgress& p) {
         if (round != 3)
             return;
-        if (point == QLatin1String("read") && p.caption == RecordImport::kReadCaption &&
+        if (point == QLatin1String("read") && p.phase == ImportPhase::Reading &&
             p.position == kFirstBlockAddress + 300 * 64)
             HoldForKill("read");
-        if (point == QLatin1String("trim") && p.caption == RecordImport::kTrimCaption &&
-            p.position == 200)
+        if (point == QLatin1String("trim") && p.phase == ImportPhase::Trimming && p.position == 200)
             HoldForKill("trim");
     });
     for (round = 1; round <= 4; ++round) {
@@ -258,7 +260,7 @@ int CrashChild(const QString& dir, const QString& point) {
             model.SetRecord(i, CrashRec(static_cast<uint32_t>((round - 1) * kBlockCount + i)));
         ImportSettings s;
         s.maxRecords = 1022;
-        const ImportResult r = import.Run(s, nullptr);
+        const ImportResult r = import.Run(s);
         std::printf("ROUND %d new %d committed %d\n", round, r.newRecords, r.committed);
         std::fflush(stdout);
         if (round == 2 && point == QLatin1String("idle"))
@@ -269,7 +271,7 @@ int CrashChild(const QString& dir, const QString& point) {
 
 } // namespace
 
-class TestRecordImport : public QObject {
+class TestImportReader : public QObject {
     Q_OBJECT
 private slots:
     void blocks_data() {
@@ -376,7 +378,7 @@ private slots:
         // that record in the logger only.
         QCOMPARE(f.clearDev, std::optional<bool>(clearable));
         QCOMPARE(r.unreadableBlocks, clearable ? 0 : 1);
-        QCOMPARE(r.rereads, clearable ? 0 : RecordImport::kRereads);
+        QCOMPARE(r.rereads, clearable ? 0 : ImportReader::kRereads);
     }
 
     void duplicatesWithinAndAcrossImports() {
@@ -394,12 +396,12 @@ private slots:
         QCOMPARE(r.newRecords, 3);
         QCOMPARE(StoredRecNs(f.store), (QList<qint64>{10, 11, 12}));
         QCOMPARE(StoredRow(f.store, 10).left(4), QStringLiteral("1/3 "));
-        QVERIFY(f.events.contains(QStringLiteral("Новых записей: 3")));
+        QVERIFY(f.events.contains(QStringLiteral("new 3")));
 
         r = f.Run();
         QCOMPARE(r.newRecords, 0);
         QCOMPARE(f.store.RecordCount(), 3);
-        QVERIFY(f.events.contains(QStringLiteral("Новых записей: 0")));
+        QVERIFY(f.events.contains(QStringLiteral("new 0")));
         QCOMPARE(f.clearDev, std::optional<bool>(true));
     }
 
@@ -464,7 +466,7 @@ private slots:
         QCOMPARE(f.log.lines.last(), QStringLiteral("Err 3"));
         QCOMPARE(f.clearDev, std::optional<bool>(false));
         QVERIFY(f.events.contains(QStringLiteral("result 3")));
-        QVERIFY(f.events.contains(QStringLiteral("Новых записей: 199")));
+        QVERIFY(f.events.contains(QStringLiteral("new 199")));
         QCOMPARE(f.progress.last().position, kFirstBlockAddress + 200 * 64);
         // Durably there: a fresh open of the file finds them.
         f.store.Close();
@@ -481,15 +483,14 @@ private slots:
         QCOMPARE(r.newRecords, 0);
         QVERIFY(r.allBlocksRead);
         QVERIFY(r.ClearAllowed());
-        QCOMPARE(f.events,
-                 (QStringList{"start Чтение записей", "progress Считывание записей из РОФ-2",
-                              "closed", "clearDev 1", "result 0", "Новых записей: 0"}));
+        QCOMPARE(f.events, (QStringList{"start", "progress reading", "closed", "clearDev 1",
+                                        "result 0", "new 0"}));
         // The gauge: 64..32768, one step of 64 per block.
         QCOMPARE(f.progress.size(), 1 + kBlockCount);
         QCOMPARE(f.progress.first().minimum, 64);
         QCOMPARE(f.progress.first().maximum, 32768);
         QCOMPARE(f.progress.first().position, 64);
-        QVERIFY(!f.progress.first().red);
+        QCOMPARE(f.progress.first().phase, ImportPhase::Reading);
         for (int i = 1; i < f.progress.size(); ++i)
             QCOMPARE(f.progress[i].position, 64 + 64 * i);
     }
@@ -533,11 +534,10 @@ private slots:
 
         QList<ImportProgress> trim;
         for (const ImportProgress& p : f.progress)
-            if (p.caption == RecordImport::kTrimCaption)
+            if (p.phase == ImportPhase::Trimming)
                 trim << p;
         QCOMPARE(trim.size(), deleted ? deleted + 1 : 0);
         for (int i = 0; i < trim.size(); ++i) {
-            QVERIFY(trim[i].red);
             QCOMPARE(trim[i].minimum, 0);
             QCOMPARE(trim[i].maximum, deleted);
             QCOMPARE(trim[i].position, deleted - i); // counts down to 0
@@ -546,7 +546,7 @@ private slots:
         QCOMPARE(f.events.indexOf(QStringLiteral("closed")) + 1,
                  f.events.indexOf(QStringLiteral("clearDev %1").arg(clearable)));
         QCOMPARE(r.trimmedAway, imported - importedLeft);
-        QCOMPARE(f.events.last(), QStringLiteral("Новых записей: %1").arg(imported));
+        QCOMPARE(f.events.last(), QStringLiteral("new %1").arg(imported));
     }
 
     // Clearing the logger is allowed only when every record read from it is in
@@ -582,7 +582,7 @@ private slots:
         QCOMPARE(r.lastCode, kRcOk);
         QVERIFY(r.allBlocksRead);
         QCOMPARE(r.newRecords, records);
-        QVERIFY(f.events.contains(QStringLiteral("Новых записей: %1").arg(records)));
+        QVERIFY(f.events.contains(QStringLiteral("new %1").arg(records)));
         QCOMPARE(f.store.RecordCount(), qint64(std::min(stored + records, maximum)));
         QCOMPARE(r.trimmedAway, trimmedAway);
         const QList<qint64> left = StoredRecNs(f.store);
@@ -591,19 +591,7 @@ private slots:
         QCOMPARE(r.ClearAllowed(), trimmedAway == 0);
         QCOMPARE(f.clearDev, std::optional<bool>(trimmedAway == 0));
 
-        const QString text = RecordImport::LeftInLoggerText(r);
-        if (trimmedAway == 0) {
-            QCOMPARE(text, QString());
-            return;
-        }
-        QCOMPARE(text, QStringLiteral("Записей РОФ-2, которые старше хранимых в базе данных и "
-                                      "потому не сохранены: %1.\r"
-                                      "Эти записи есть только в памяти РОФ-2, поэтому очистка "
-                                      "РОФ-2 недоступна.\r"
-                                      "Чтобы сохранить их, увеличьте «Макс. к-во записей» на "
-                                      "вкладке «Настройки» или сначала экспортируйте записи "
-                                      "базы данных, затем прочитайте записи снова.")
-                           .arg(trimmedAway));
+        // The box the window shows for it: tst_importtexts.
     }
 
     // Records stored by an earlier import count as in the table only while they
@@ -626,7 +614,6 @@ private slots:
         QCOMPARE(r.trimmedAway, 50); // the 50 oldest of the first read
         QVERIFY(!r.ClearAllowed());
         QCOMPARE(f.clearDev, std::optional<bool>(false));
-        QVERIFY(RecordImport::LeftInLoggerText(r).contains(QStringLiteral("сохранены: 50.")));
     }
 
     // A block spoiled on the way is read again, up to twice; one bad on every
@@ -637,7 +624,7 @@ private slots:
         QTest::addColumn<bool>("stored");
         QTest::newRow("spoiled once") << 1 << 1 << true;
         QTest::newRow("spoiled twice") << 2 << 2 << true;
-        QTest::newRow("spoiled on every read") << 1000 << RecordImport::kRereads << false;
+        QTest::newRow("spoiled on every read") << 1000 << ImportReader::kRereads << false;
     }
 
     void spoiledBlockIsReadAgain() {
@@ -658,16 +645,9 @@ private slots:
         QCOMPARE(r.unreadableBlocks, stored ? 0 : 1);
         QCOMPARE(f.clearDev, std::optional<bool>(stored));
         QVERIFY(f.log.lines.filter(QStringLiteral("Err")).isEmpty());
-        const QString text = RecordImport::LeftInLoggerText(r);
-        if (stored) {
-            QCOMPARE(text, QString());
+        if (stored)
             return;
-        }
-        QCOMPARE(text, QStringLiteral("Блоков памяти РОФ-2, не прочитанных без ошибок и при "
-                                      "повторном чтении: 1.\r"
-                                      "Эти записи есть только в памяти РОФ-2, поэтому очистка "
-                                      "РОФ-2 недоступна.\r"
-                                      "Повторите чтение записей."));
+        QCOMPARE(r.unreadableBlocks + r.incompleteBlocks, 1); // the box: tst_importtexts
 
         // Read whole at last: stored, and the logger may be cleared.
         f.model.faults.spoiledReads.clear();
@@ -750,8 +730,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--crash-child")
         return CrashChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    TestRecordImport t;
+    TestImportReader t;
     return QTest::qExec(&t, argc, argv);
 }
 
-#include "tst_recordimport.moc"
+#include "tst_importreader.moc"

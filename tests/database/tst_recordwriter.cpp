@@ -1,0 +1,106 @@
+// The record writer without a logger: rows, the suspension registry, the
+// trimming and whether every record of a read is still in the table.
+#include "database/recordwriter.h"
+#include "database/rof2store.h"
+#include "device/qdevicetime.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace rof2;
+
+namespace {
+
+const QDateTime kBase(QDate(2024, 5, 1), QTime(8, 0));
+
+RecordBlock Rec(uint32_t recN, int podvN = 1, int sensCnt = 3, int minutes = -1) {
+    RecordBlock r;
+    r.dateTime = ToDeviceDateTime(kBase.addSecs(60LL * (minutes < 0 ? int(recN) : minutes)));
+    r.recN = recN;
+    r.podvN = podvN;
+    r.sensCnt = sensCnt;
+    r.tDev = 20.5;
+    for (int i = 0; i < r.StoredLevels(); ++i)
+        r.t[static_cast<size_t>(i)] = i + 1;
+    return r;
+}
+
+struct Fixture {
+    QTemporaryDir tmp;
+    Rof2Store store;
+    RecordWriter writer{store};
+    Fixture() {
+        if (!store.Open(tmp.path()))
+            qFatal("store: %s", qPrintable(store.ErrorText()));
+    }
+    // One read of `records`; the new rows it made.
+    int Read(const QList<RecordBlock>& records) {
+        if (!writer.Begin())
+            return -1;
+        int added = 0;
+        for (const RecordBlock& r : records)
+            added += writer.Store(r) ? 1 : 0;
+        return writer.Commit() ? added : -1;
+    }
+};
+
+} // namespace
+
+class TestRecordWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void newRowsAndDuplicates() {
+        Fixture f;
+        QSignalSpy stored(&f.writer, &RecordWriter::recordStored);
+        QCOMPARE(f.Read({Rec(1), Rec(2), Rec(2)}), 2);
+        QCOMPARE(stored.count(), 2);
+        QCOMPARE(f.Read({Rec(1), Rec(2), Rec(3)}), 1);
+        QCOMPARE(f.store.RecordCount(), qint64(3));
+        QCOMPARE(f.writer.RowsFailed(), 0);
+    }
+
+    void registryRaisedAndRefusalToldOncePerRead() {
+        Fixture f;
+        QSignalSpy changed(&f.writer, &RecordWriter::suspensionsChanged);
+        QSignalSpy refused(&f.writer, &RecordWriter::suspensionRejected);
+        QCOMPARE(f.Read({Rec(1, 4, 2), Rec(2, 4, 5), Rec(3, 4, 3), Rec(4, 256), Rec(5, 256)}), 5);
+        QCOMPARE(f.store.FindSuspension(4)->sensCnt, std::optional<int>(5));
+        QCOMPARE(changed.count(), 2); // added, then raised; a lower count leaves it
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(f.Read({Rec(6, 256)}), 1);
+        QCOMPARE(refused.count(), 2); // a later read tells again
+    }
+
+    // Trimming counts down, and records of the read it pushed out are counted.
+    void trimmingAndRecordsTrimmedAway() {
+        Fixture f;
+        QSignalSpy started(&f.writer, &RecordWriter::trimStarted);
+        QSignalSpy countdown(&f.writer, &RecordWriter::trimProgress);
+        QList<RecordBlock> read;
+        for (uint32_t n = 1; n <= 10; ++n)
+            read << Rec(n);
+        QCOMPARE(f.Read(read), 10);
+        QCOMPARE(f.writer.Trim(10), qint64(0));
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(f.writer.TrimmedAway(), 0);
+
+        // Newer rows of another logger push the oldest four of this read out.
+        QVERIFY(f.writer.Begin());
+        for (uint32_t n = 100; n < 104; ++n)
+            QVERIFY(f.store.InsertRecord(Rec(n, 2, 3, 1000 + int(n))) ==
+                    Rof2Store::InsertResult::Inserted);
+        for (const RecordBlock& r : read)
+            f.writer.Store(r); // read again: all in the table already
+        QVERIFY(f.writer.Commit());
+        QCOMPARE(f.writer.Trim(10), qint64(4));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.first().first().toInt(), 4);
+        QCOMPARE(countdown.last().first().toInt(), 0);
+        QCOMPARE(f.writer.TrimmedAway(), 4);
+        QCOMPARE(f.store.RecordCount(), qint64(10));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordWriter)
+#include "tst_recordwriter.moc"
