@@ -1,19 +1,19 @@
 #include "app/tfmain.h"
 
-#include "app/hinttext.h"
+#include "views/hinttext.h"
 
-#include "app/cngauge.h"
-#include "app/icons.h"
-#include "app/menuitemhint.h"
-#include "app/optionstab.h"
-#include "app/podvstab.h"
-#include "app/recordsgrid.h"
-#include "app/recordstab.h"
-#include "app/servicetab.h"
-#include "app/textpane.h"
-#include "app/tfprogress.h"
 #include "operations/statustext.h"
 #include "output/optionmodel.h"
+#include "views/cngauge.h"
+#include "views/icons.h"
+#include "views/menuitemhint.h"
+#include "views/optionstab.h"
+#include "views/podvstab.h"
+#include "views/recordsgrid.h"
+#include "views/recordstab.h"
+#include "views/servicetab.h"
+#include "views/textpane.h"
+#include "views/tfprogress.h"
 
 #include <QApplication>
 #include <QCloseEvent>

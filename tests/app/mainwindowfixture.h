@@ -1,11 +1,11 @@
 #pragma once
 // The real main window over the simulated logger, with boxes answered and
 // counted instead of shown, a fixed clock and a data folder of its own.
-#include "app/dialogservice.h"
 #include "app/tfmain.h"
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"
 #include "simulator/simulatedbackend.h"
+#include "views/dialogservice.h"
 
 #include <QDir>
 #include <QScreen> // the window's bounds are checked against the screen

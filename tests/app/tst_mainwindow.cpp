@@ -1,14 +1,14 @@
-#include "app/cngauge.h"
-#include "app/menuitemhint.h"
-#include "app/optionstab.h"
-#include "app/podvstab.h"
-#include "app/recordsgrid.h"
-#include "app/recordstab.h"
-#include "app/servicetab.h"
-#include "app/textpane.h"
-#include "app/timetab.h"
 #include "device/qdevicetime.h"
 #include "mainwindowfixture.h"
+#include "views/cngauge.h"
+#include "views/menuitemhint.h"
+#include "views/optionstab.h"
+#include "views/podvstab.h"
+#include "views/recordsgrid.h"
+#include "views/recordstab.h"
+#include "views/servicetab.h"
+#include "views/textpane.h"
+#include "views/timetab.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -2,12 +2,12 @@
 // The real main window over the simulated logger for the clock and clearing
 // tests: boxes and questions answered and recorded, one injected clock for the
 // computer and the logger, and a data folder of its own.
-#include "app/dialogservice.h"
 #include "app/tfmain.h"
-#include "app/timetab.h"
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"
 #include "simulator/simulatedbackend.h"
+#include "views/dialogservice.h"
+#include "views/timetab.h"
 
 #include <QDir>
 #include <QFile>

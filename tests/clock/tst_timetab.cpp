@@ -3,12 +3,12 @@
 // Time is injected; nothing is waited for.
 #include "clockwindowfixture.h"
 
-#include "app/clearrecordsview.h"
-#include "app/recordsgrid.h"
-#include "app/recordstab.h"
 #include "database/storedtime.h"
 #include "database/synctable.h"
 #include "output/optionmodel.h"
+#include "views/clearrecordsview.h"
+#include "views/recordsgrid.h"
+#include "views/recordstab.h"
 
 #include <QApplication>
 #include <QHeaderView>

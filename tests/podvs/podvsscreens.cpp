@@ -1,7 +1,7 @@
 // Renders the Suspensions tab of the main window with a dozen suspensions into
 // PNG files, for looking at the layout: rof2-podvs-screens OUTDIR. Not a test.
 #include "app/mainwindowfixture.h"
-#include "app/podvstab.h"
+#include "views/podvstab.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // The Suspensions tab driven as the user drives it: keys into the grid, clicks on
 // the navigator, tab switches; the boxes and beeps are answered and counted.
 #include "app/mainwindowfixture.h"
-#include "app/podvstab.h"
-#include "app/recordsgrid.h"
-#include "app/recordstab.h"
 #include "output/optionmodel.h"
+#include "views/podvstab.h"
+#include "views/recordsgrid.h"
+#include "views/recordstab.h"
 
 #include <QApplication>
 #include <QClipboard>

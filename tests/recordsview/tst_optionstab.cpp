@@ -1,9 +1,9 @@
 // The options tab: loading and saving its settings with their limits, the number
 // fields that move by arrows only (and the locked one that beeps), the report
 // headers' typing limit, the colour table's editing and reset, and the hints.
-#include "app/optionstab.h"
 #include "app/settings.h"
 #include "output/optionmodel.h"
+#include "views/optionstab.h"
 
 #include <QFile>
 #include <QLineEdit>

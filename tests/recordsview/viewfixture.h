@@ -1,11 +1,11 @@
 #pragma once
 // The records tab over a store in a fresh folder, with its own print action, a
 // recorder of the graph tab's visibility and a clock the test sets.
-#include "app/recordsgrid.h"
-#include "app/recordstab.h"
 #include "database/rof2store.h"
 #include "device/qdevicetime.h"
 #include "output/optionmodel.h"
+#include "views/recordsgrid.h"
+#include "views/recordstab.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "app/servicetab.h"
+#include "views/servicetab.h"
 
-#include "app/icons.h"
+#include "views/icons.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
-#include "app/recordstab.h"
+#include "views/recordstab.h"
 
-#include "app/hinttext.h"
+#include "views/hinttext.h"
 
-#include "app/recordsgrid.h"
 #include "output/optionmodel.h"
+#include "views/recordsgrid.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "app/menuitemhint.h"
+#include "views/menuitemhint.h"
 
 #include <QAction>
 #include <QCursor>

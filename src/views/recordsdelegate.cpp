@@ -1,4 +1,4 @@
-#include "app/recordsdelegate.h"
+#include "views/recordsdelegate.h"
 
 #include "database/recordsmodel.h"
 #include "output/optionmodel.h"

@@ -1,4 +1,4 @@
-#include "app/headeredit.h"
+#include "views/headeredit.h"
 
 namespace rof2 {
 

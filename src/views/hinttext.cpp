@@ -1,4 +1,4 @@
-#include "app/hinttext.h"
+#include "views/hinttext.h"
 
 #include <QToolTip>
 #include <QVariant>

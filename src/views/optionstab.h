@@ -4,10 +4,10 @@
 // paper orientation. Colours, decimals and setpoint act at once through the
 // OptionModel; everything else is read where it is used. Values come from the
 // settings file at start-up and go back to it at exit.
-#include "app/arrowspinbox.h"
-#include "app/colortable.h"
-#include "app/headeredit.h"
-#include "app/radiogroup.h"
+#include "views/arrowspinbox.h"
+#include "views/colortable.h"
+#include "views/headeredit.h"
+#include "views/radiogroup.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "app/podvsgrid.h"
+#include "views/podvsgrid.h"
 
-#include "app/hinttext.h"
+#include "views/hinttext.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "app/recordsgrid.h"
+#include "views/recordsgrid.h"
 
-#include "app/hinttext.h"
+#include "views/hinttext.h"
 
-#include "app/recordsdelegate.h"
 #include "database/recordsmodel.h"
 #include "database/recordsview.h"
+#include "views/recordsdelegate.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "app/arrowspinbox.h"
+#include "views/arrowspinbox.h"
 
 #include <QApplication>
 #include <QLineEdit>

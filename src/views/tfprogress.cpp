@@ -1,4 +1,4 @@
-#include "app/tfprogress.h"
+#include "views/tfprogress.h"
 
 #include <QGuiApplication>
 #include <QScreen>

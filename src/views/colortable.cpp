@@ -1,4 +1,4 @@
-#include "app/colortable.h"
+#include "views/colortable.h"
 
 #include "output/optionmodel.h"
 

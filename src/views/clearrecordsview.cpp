@@ -1,7 +1,7 @@
-#include "app/clearrecordsview.h"
+#include "views/clearrecordsview.h"
 
-#include "app/recordsgrid.h"
-#include "app/recordstab.h"
+#include "views/recordsgrid.h"
+#include "views/recordstab.h"
 
 namespace rof2 {
 

@@ -3,8 +3,8 @@
 // and the filter group grDB (date and suspension filters). The main window
 // calls tsRecordsShow, ShowRecordCount (through RecordCount), SetSensorColumns
 // and FillDateList after every change of the records (import, clearing, start-up).
-#include "app/radiogroup.h"
 #include "database/recordsmodel.h"
+#include "views/radiogroup.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "app/icons.h"
+#include "views/icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

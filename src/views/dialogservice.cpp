@@ -1,6 +1,6 @@
-#include "app/dialogservice.h"
+#include "views/dialogservice.h"
 
-#include "app/hinttext.h"
+#include "views/hinttext.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "app/cngauge.h"
+#include "views/cngauge.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -2,8 +2,8 @@
 // The service tab "* Д С П *": the transfer time-outs, the USB information
 // (device tree, connection log, descriptor pane) and the log pane, which stays
 // hidden until the reveal gesture on the records grid.
-#include "app/textpane.h"
 #include "device/devicetree.h"
+#include "views/textpane.h"
 
 #include <QGroupBox>
 #include <QPointer>

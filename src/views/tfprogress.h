@@ -1,7 +1,7 @@
 #pragma once
 // The progress window of the record import: a borderless-icon dialog that
 // stays on top, takes no input and holds one gauge.
-#include "app/cngauge.h"
+#include "views/cngauge.h"
 
 #include <QWidget>
 

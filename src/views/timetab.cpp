@@ -1,4 +1,4 @@
-#include "app/timetab.h"
+#include "views/timetab.h"
 
 #include <QAction>
 #include <QFontMetrics>

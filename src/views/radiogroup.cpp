@@ -1,4 +1,4 @@
-#include "app/radiogroup.h"
+#include "views/radiogroup.h"
 
 #include <QGridLayout>
 

@@ -1,4 +1,4 @@
-#include "app/podvstab.h"
+#include "views/podvstab.h"
 
 #include "operations/statustext.h"
 

@@ -1,4 +1,4 @@
-#include "app/textpane.h"
+#include "views/textpane.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

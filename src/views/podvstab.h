@@ -3,11 +3,11 @@
 // and the navigator DBNPodvs; saving through the suspensions table's own rules
 // with the registry's messages, deleting after a question, and the refresh of
 // the suspension lists of the other tabs after every save and deletion.
-#include "app/dbnavigator.h"
-#include "app/dialogservice.h"
-#include "app/podvsgrid.h"
 #include "database/podvsmodel.h"
 #include "database/registrymessages.h"
+#include "views/dbnavigator.h"
+#include "views/dialogservice.h"
+#include "views/podvsgrid.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "app/optionstab.h"
+#include "views/optionstab.h"
 
-#include "app/hinttext.h"
+#include "views/hinttext.h"
 
 #include "app/settings.h"
 #include "output/optionmodel.h"

@@ -1,6 +1,6 @@
-#include "app/dbnavigator.h"
+#include "views/dbnavigator.h"
 
-#include "app/hinttext.h"
+#include "views/hinttext.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
