@@ -1,5 +1,5 @@
+#include "common/mainwindowfixture.h"
 #include "device/qdevicetime.h"
-#include "mainwindowfixture.h"
 #include "views/cngauge.h"
 #include "views/menuitemhint.h"
 #include "views/optionstab.h"

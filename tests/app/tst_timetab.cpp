@@ -1,7 +1,7 @@
 // The Time tab, the memory clear of the logger and the clearing of the
 // database, driven through the real main window over the simulated logger.
 // Time is injected; nothing is waited for.
-#include "clockwindowfixture.h"
+#include "common/clockwindowfixture.h"
 
 #include "database/storedtime.h"
 #include "database/synctable.h"

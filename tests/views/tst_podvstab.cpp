@@ -1,6 +1,6 @@
 // The Suspensions tab driven as the user drives it: keys into the grid, clicks on
 // the navigator, tab switches; the boxes and beeps are answered and counted.
-#include "app/mainwindowfixture.h"
+#include "common/mainwindowfixture.h"
 #include "output/optionmodel.h"
 #include "views/podvstab.h"
 #include "views/recordsgrid.h"

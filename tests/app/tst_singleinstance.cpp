@@ -1,4 +1,4 @@
-#include "appcoretests.h"
+#include "shellcoretests.h"
 
 #include "app/singleinstance.h"
 

@@ -1,6 +1,6 @@
 // Renders the Suspensions tab of the main window with a dozen suspensions into
 // PNG files, for looking at the layout: rof2-podvs-screens OUTDIR. Not a test.
-#include "app/mainwindowfixture.h"
+#include "common/mainwindowfixture.h"
 #include "views/podvstab.h"
 
 #include <QApplication>
