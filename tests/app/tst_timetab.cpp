@@ -1,7 +1,7 @@
 // The Time tab, the memory clear of the logger and the clearing of the
 // database, driven through the real main window over the simulated logger.
 // Time is injected; nothing is waited for.
-#include "common/clockwindowfixture.h"
+#include "common/mainwindowfixture.h"
 
 #include "database/storedtime.h"
 #include "database/synctable.h"
@@ -43,8 +43,8 @@ private slots:
     }
     void controlsByMode() {
         QFETCH(bool, service);
-        ClockWindow f;
-        TFMain& w = f.Start(service);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(service);
         TimeTab& t = f.Tab();
         QCOMPARE(w.PC1->tabText(w.PC1->indexOf(w.tsTime)), QStringLiteral("Время"));
         QCOMPARE(t.LabelOf(t.leLastSync)->text(), QStringLiteral("Последняя синхронизация"));
@@ -88,8 +88,8 @@ private slots:
     }
     void fitsTheMinimumWindow() {
         QFETCH(bool, service);
-        ClockWindow f;
-        TFMain& w = f.Start(service);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(service);
         TimeTab& t = f.Tab();
         w.resize(w.minimumSize());
         QCOMPARE(w.size(), QSize(780, 506));
@@ -135,8 +135,8 @@ private slots:
     }
 
     void buttonsFollowActions() {
-        ClockWindow f;
-        TFMain& w = f.Start(true);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(true);
         TimeTab& t = f.Tab();
         QVERIFY(t.btnTimeRead->isEnabled() && t.btnTimeSynchr->isEnabled()); // connected
         QVERIFY(!t.btnCorrWrite->isEnabled());                               // no clock read yet
@@ -170,9 +170,9 @@ private slots:
     void readShowsByMode() {
         QFETCH(bool, service);
         QFETCH(QString, compTime);
-        ClockWindow f;
+        MainWindowFixture f(ClockSetup());
         f.now = f.now.addMSecs(250);
-        TFMain& w = f.Start(service);
+        TFMain& w = f.StartWithOptions(service);
         TimeTab& t = f.Tab();
         f.model.SetDeviceTime(f.now.addSecs(-10));
         f.model.SetCorrection(-5);
@@ -193,8 +193,8 @@ private slots:
     }
 
     void readFailed() {
-        ClockWindow f;
-        TFMain& w = f.Start(true);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(true);
         TimeTab& t = f.Tab();
         w.actTimeRead->trigger();
         QVERIFY(w.actCorrWrite->isEnabled());
@@ -227,8 +227,8 @@ private slots:
         QFETCH(bool, withCorr);
         QFETCH(QString, sync);
         QFETCH(QString, corr);
-        ClockWindow f;
-        TFMain& w = f.Start(service);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(service);
         TimeTab& t = f.Tab();
         QVERIFY(t.leLastSync->text().isEmpty()); // no row for this logger yet
         QVERIFY(t.leLastCorr->text().isEmpty());
@@ -256,9 +256,9 @@ private slots:
     }
     void autoSyncOnConnection() {
         QFETCH(bool, autoSync);
-        ClockWindow f;
+        MainWindowFixture f(ClockSetup());
         f.model.SetDeviceTime(f.now.addSecs(-3600));
-        TFMain& w = f.Start(true, autoSync);
+        TFMain& w = f.StartWithOptions(true, autoSync);
         SyncTable table(w.Store());
         const auto row = table.Find(kLoggerSerial);
         QCOMPARE(row.has_value(), autoSync);
@@ -278,9 +278,9 @@ private slots:
     }
 
     void synchroniseAtMidnight() {
-        ClockWindow f;
+        MainWindowFixture f(ClockSetup());
         f.now = LocalAt(2026, 12, 14, 23, 59, 59, 700);
-        TFMain& w = f.Start(false);
+        TFMain& w = f.StartWithOptions(false);
         TimeTab& t = f.Tab();
         QCOMPARE(t.seDelay->value(), 500);
         w.actTimeSynchr->trigger();
@@ -302,9 +302,9 @@ private slots:
     // The drift over a week becomes the proposed correction, which is written:
     // read the clock (which enables the write), synchronise, write.
     void synchroniseProposesAndCorrectionIsWritten() {
-        ClockWindow f;
+        MainWindowFixture f(ClockSetup());
         f.model.baseDriftSecondsPerDay = -9.5 / 7.0;
-        TFMain& w = f.Start(true, true);
+        TFMain& w = f.StartWithOptions(true, true);
         TimeTab& t = f.Tab();
         QVERIFY(t.seCorrNew->IsEmpty()); // the first synchronisation: no history
         QVERIFY(!w.actCorrWrite->isEnabled());
@@ -332,8 +332,8 @@ private slots:
     }
 
     void synchroniseTwiceInOneSecondBeeps() {
-        ClockWindow f;
-        TFMain& w = f.Start(true, true);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(true, true);
         QCOMPARE(f.dialogs.beeps, 0);
         w.actTimeSynchr->trigger(); // same injected second: no interval
         QCOMPARE(f.dialogs.beeps, 1);
@@ -342,8 +342,8 @@ private slots:
     }
 
     void failedSynchronisationRecordsTime() {
-        ClockWindow f;
-        TFMain& w = f.Start(true);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(true);
         f.model.faults.silentFromExchange = f.model.exchanges() + 1;
         w.actTimeSynchr->trigger();
         QCOMPARE(w.PanelText(2), QStringLiteral("Синхронизация"));
@@ -355,8 +355,8 @@ private slots:
     }
 
     void delayFromSettings() {
-        ClockWindow f;
-        f.Start(true, false, false, QStringLiteral("TimeRdDelay=250\n"));
+        MainWindowFixture f(ClockSetup());
+        f.StartWithOptions(true, false, false, QStringLiteral("TimeRdDelay=250\n"));
         QCOMPARE(f.Tab().seDelay->value(), 250);
         f.w->actTimeSynchr->trigger();
         QCOMPARE(f.Tab().leLastSync->text(), QStringLiteral("14.12.2026 10:00:00.250"));
@@ -369,8 +369,8 @@ private slots:
 
     // --- Writing a correction ---
     void correctionNotEchoed() {
-        ClockWindow f;
-        TFMain& w = f.Start(true, true);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(true, true);
         TimeTab& t = f.Tab();
         w.actTimeRead->trigger();
         t.seCorrNew->SetCorr(12);
@@ -391,8 +391,8 @@ private slots:
     }
 
     void correctionRefusedWhileBoxEmpty() {
-        ClockWindow f;
-        TFMain& w = f.Start(true);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(true);
         w.actTimeRead->trigger(); // no row: nothing proposed, the box stays empty
         QVERIFY(w.actCorrWrite->isEnabled());
         QVERIFY(f.Tab().seCorrNew->IsEmpty());
@@ -410,8 +410,8 @@ private slots:
 
     // --- Clearing the logger's memory ---
     void clearDevAnsweredNo() {
-        ClockWindow f;
-        TFMain& w = f.Start(false, false, true);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(false, false, true);
         QVERIFY(w.actClearDev->isEnabled()); // the import was complete
         const QString p2 = w.PanelText(2), p3 = w.PanelText(3);
         const int exchanges = f.model.exchanges();
@@ -433,8 +433,8 @@ private slots:
 
     // The whole road: import, clear, the next connection quiet, the one after not.
     void clearDevSucceeds() {
-        ClockWindow f(40);
-        TFMain& w = f.Start(false, true, true);
+        MainWindowFixture f(ClockSetup(40));
+        TFMain& w = f.StartWithOptions(false, true, true);
         const qint64 stored = w.Store().RecordCount();
         QCOMPARE(stored, qint64(40));
         const QDateTime firstSync = *SyncTable(w.Store()).Find(kLoggerSerial)->timeSync;
@@ -478,8 +478,8 @@ private slots:
 
     // The rows of the import are on disk before the logger is emptied.
     void clearedRecordsSurviveRestart() {
-        ClockWindow f(30);
-        f.Start(false, false, true);
+        MainWindowFixture f(ClockSetup(30));
+        f.StartWithOptions(false, false, true);
         f.w->actClearDev->trigger();
         QVERIFY(f.w->JustCleared);
         f.Close();
@@ -496,8 +496,8 @@ private slots:
     }
     void clearDevFails() {
         QFETCH(int, failAt);
-        ClockWindow f;
-        TFMain& w = f.Start(false, false, true);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(false, false, true);
         QVERIFY(w.actClearDev->isEnabled());
         f.model.faults.failWriteAtExchange = f.model.exchanges() + failAt;
         w.actClearDev->trigger();
@@ -515,9 +515,9 @@ private slots:
     }
 
     void clearDevNeedsCompleteImport() {
-        ClockWindow f;
+        MainWindowFixture f(ClockSetup());
         f.model.faults.silentFromExchange = 100; // the import stops half way
-        TFMain& w = f.Start(false, false, true);
+        TFMain& w = f.StartWithOptions(false, false, true);
         QVERIFY(!w.actClearDev->isEnabled());
         w.actClearDev->trigger();
         QVERIFY(f.dialogs.asked.empty());
@@ -534,8 +534,8 @@ private slots:
     void clearDb() {
         QFETCH(bool, answer);
         QFETCH(int, records);
-        ClockWindow f(std::max(records, 1));
-        TFMain& w = f.Start(true, true, records > 0);
+        MainWindowFixture f(ClockSetup(std::max(records, 1)));
+        TFMain& w = f.StartWithOptions(true, true, records > 0);
         QVERIFY(w.actClearDB->isEnabled());
         const qint64 before = w.Store().RecordCount();
         QCOMPARE(before, qint64(records));
@@ -570,7 +570,7 @@ private slots:
         const auto rows = SyncTable(w.Store()).Rows();
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].timeSync, syncRows[0].timeSync);
-        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY(f.dialogs.Messages().isEmpty());
         // Yes: both filters off and both lists empty; No: everything as it was.
         QCOMPARE(w.recordsTab->rgFiltDate->ItemIndex(), answer ? 0 : 2);
         QCOMPARE(w.recordsTab->rgFiltPodv->ItemIndex(), answer ? 0 : 2);
@@ -581,8 +581,8 @@ private slots:
     // The store refuses to empty the table: its error is shown, and the view,
     // the filters and the lists go on showing the table as it still is.
     void clearDbFailureLeavesTheView() {
-        ClockWindow f;
-        TFMain& w = f.Start(true, true, true);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(true, true, true);
         QCOMPARE(w.Store().RecordCount(), qint64(40));
         w.recordsTab->rgFiltDate->SetItemIndex(2);
         w.recordsTab->rgFiltPodv->SetItemIndex(2);
@@ -601,10 +601,10 @@ private slots:
         w.actClearDB->trigger();
         QCOMPARE(f.dialogs.asked.size(), size_t(1));
         QCOMPARE(w.Store().RecordCount(), qint64(40));
-        QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY2(f.dialogs.messages[0].startsWith(QStringLiteral("Сервис для РОФ-2|")) &&
-                     f.dialogs.messages[0].contains(QStringLiteral("database table is locked")),
-                 qPrintable(f.dialogs.messages[0]));
+        QCOMPARE(f.dialogs.Messages().size(), 1);
+        QVERIFY2(f.dialogs.Messages()[0].startsWith(QStringLiteral("Сервис для РОФ-2|")) &&
+                     f.dialogs.Messages()[0].contains(QStringLiteral("database table is locked")),
+                 qPrintable(f.dialogs.Messages()[0]));
         QCOMPARE(w.recordsTab->rgFiltDate->ItemIndex(), 2);
         QCOMPARE(w.recordsTab->rgFiltPodv->ItemIndex(), 2);
         QCOMPARE(w.recordsTab->CombDate->count(), dates);
@@ -618,15 +618,15 @@ private slots:
         QVERIFY(lock.exec(QStringLiteral("DROP TRIGGER refuse_clear")));
         w.actClearDB->trigger();
         QCOMPARE(w.Store().RecordCount(), qint64(0));
-        QCOMPARE(f.dialogs.messages.size(), 1);
+        QCOMPARE(f.dialogs.Messages().size(), 1);
         QCOMPARE(w.recordsTab->rgFiltDate->ItemIndex(), 0);
         QCOMPARE(w.recordsTab->CombDate->count(), 0);
         QCOMPARE(w.PanelText(0), QStringLiteral("Записей: 0"));
     }
 
     void clearDbOnlyInServiceMode() {
-        ClockWindow f;
-        TFMain& w = f.Start(false, false, true);
+        MainWindowFixture f(ClockSetup());
+        TFMain& w = f.StartWithOptions(false, false, true);
         QVERIFY(!w.actClearDB->isEnabled());
         w.actClearDBExecute();
         QVERIFY(f.dialogs.asked.empty());
