@@ -1,5 +1,8 @@
 #include "views/podvstab.h"
 
+#include "views/recordsgrid.h"
+#include "views/recordstab.h"
+
 #include "operations/statustext.h"
 
 #include <QGroupBox>
@@ -326,6 +329,18 @@ void PodvsTab::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     if (!e->spontaneous())
         tsPodvsHide();
+}
+
+void PodvsTab::FollowRecords(RecordsTab& records) {
+    FillPodvsList = [&records](const std::vector<int>& n) { records.FillPodvsList(n); };
+    records.RegisteredNumbers = [this] { return SuspensionNumbers(); };
+    CurrentRecordSuspension = [&records]() -> std::optional<int> {
+        const QModelIndex i = records.dbg3->currentIndex();
+        if (!i.isValid())
+            return std::nullopt;
+        return records.model->RowAt(i.row()).podvN;
+    };
+    connect(this, &PodvsTab::suspensionsChanged, &records, &RecordsTab::ReloadSuspensions);
 }
 
 } // namespace rof2

@@ -19,6 +19,8 @@
 
 namespace rof2 {
 
+class RecordsTab;
+
 class PodvsTab : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +67,11 @@ public:
     std::function<void(const QString&)> ShowStatus;
     // The suspension of the records view's current record, if any.
     std::function<std::optional<int>()> CurrentRecordSuspension;
+
+    // Ties the tab to the records view beside it in the window: the registry keeps the view's
+    // suspension list up to date, the view's markers follow every edit, and showing this tab
+    // goes to the suspension of the view's current record.
+    void FollowRecords(RecordsTab& records);
 
 signals:
     // The registry changed (saved or deleted rows): the records view re-reads it.

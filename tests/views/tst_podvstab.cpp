@@ -55,11 +55,10 @@ struct PodvsFixture {
         lay->addWidget(pages);
         lay->addWidget(elsewhere);
         podvs->ShowStatus = [this](const QString& t) { status << t; };
-        podvs->FillPodvsList = [this](const std::vector<int>& n) { records->FillPodvsList(n); };
+        podvs->FollowRecords(*records);
         podvs->FillGraphList = [this](const std::vector<int>& n) { graph.push_back(n); };
+        // The test names the records view's current record itself.
         podvs->CurrentRecordSuspension = [this] { return currentRecordPodv; };
-        QObject::connect(podvs, &PodvsTab::suspensionsChanged, records,
-                         &RecordsTab::ReloadSuspensions);
         window.resize(760, 420);
     }
 
