@@ -1,7 +1,6 @@
 // The program: command line, one instance per user, the main window.
 #include "app/appsetup.h"
 #include "app/commandline.h"
-#include "app/installsettings.h"
 #include "app/signalbridge.h"
 #include "app/singleinstance.h"
 #include "app/tfmain.h"
@@ -9,6 +8,7 @@
 #include "device/libusbbackend.h"
 #include "device/usbwatcher.h"
 #include "operations/statustext.h"
+#include "settings/installsettings.h"
 #include "simulator/demologger.h"
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"

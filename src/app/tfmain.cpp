@@ -379,6 +379,13 @@ void TFMain::resizeEvent(QResizeEvent* e) {
     FormResize();
 }
 
+// The window manager may place the window after it was shown (its frame, the
+// screen's edges) without resizing it: remember where it really is.
+void TFMain::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    RememberBounds();
+}
+
 void TFMain::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange)

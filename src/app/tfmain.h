@@ -3,11 +3,11 @@
 // and status bar, the connection state and battery indicator, the record
 // import with its progress window, the hints and the service tab.
 #include "app/commandline.h"
-#include "app/settings.h"
 #include "database/rof2store.h"
 #include "database/synctable.h"
 #include "device/usblink.h"
 #include "operations/clocksync.h"
+#include "settings/settings.h"
 #include "views/dialogservice.h"
 #include "views/tfprogress.h"
 
@@ -177,6 +177,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -220,7 +221,7 @@ private:
     bool created_ = false;
     bool closed_ = false;
     bool hintsOn_ = true;
-    int hintHidePause_ = 6000;
+    int hintHidePause_ = SettingDefault(SettingKey::HintHidePause);
     int loadedState_ = Settings::kStateNormal;
     int busy_ = 0; // device operations running (connection handling, import)
     bool importing_ = false;

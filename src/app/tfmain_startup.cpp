@@ -156,8 +156,11 @@ void TFMain::ShowAsLoaded() {
 
 void TFMain::SaveSettings() {
     Settings& s = *settings_;
-    // The bounds were kept up to date by the resize rules; the state is written
-    // as normal when minimised (the settings never hold 1).
+    // The bounds were kept up to date by the resize and move rules; where the window
+    // stands now is taken once more, since placing a shown window need not move it in
+    // Qt's eyes. The state is written as normal when minimised (the settings never hold 1).
+    if (isVisible())
+        RememberBounds();
     int state = Settings::kStateNormal;
     if (windowState() & Qt::WindowMaximized)
         state = Settings::kStateMaximised;

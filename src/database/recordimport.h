@@ -28,6 +28,7 @@
 #include "device/resultcodes.h"
 #include "device/textsink.h"
 #include "device/usblink.h"
+#include "settings/settingstable.h"
 
 #include <QObject>
 #include <QPair>
@@ -37,9 +38,9 @@
 namespace rof2 {
 
 struct ImportSettings {
-    uint32_t txTimeoutMs = kDefaultTxTimeoutMs; // seTxTimeout
-    uint32_t rcTimeoutMs = kDefaultRcTimeoutMs; // seRcTimeout
-    qint64 maxRecords = 5110;                   // MaxRecords
+    uint32_t txTimeoutMs = SettingDefault(SettingKey::TxTimeout); // seTxTimeout
+    uint32_t rcTimeoutMs = SettingDefault(SettingKey::RcTimeout); // seRcTimeout
+    qint64 maxRecords = SettingDefault(SettingKey::MaxRecords);
 };
 
 // What the progress window shows: caption, gauge range and position, and the

@@ -4,6 +4,8 @@
 // markers, the colour range of a temperature, and the hover hints. Plain
 // functions: the decimals, the setpoint and the decimal separator come in as
 // parameters, so the grid, the export and the tests share one set of rules.
+#include "settings/settingstable.h"
+
 #include <QDate>
 #include <QString>
 
@@ -20,8 +22,9 @@ inline bool HasValue(double t) {
 
 // What the view needs to know to write a temperature.
 struct ViewFormat {
-    int decimals = 1;  // Decs, 0 to 2
-    int setpoint = 35; // tSetpoint: temperatures strictly above it are marked
+    int decimals = SettingDefault(SettingKey::Decs);
+    // Temperatures strictly above it are marked.
+    int setpoint = SettingDefault(SettingKey::tSetpoint);
     QString decimalPoint = QStringLiteral("."); // the user's locale's separator
 };
 

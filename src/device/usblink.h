@@ -17,9 +17,6 @@
 
 namespace rof2 {
 
-inline constexpr uint32_t kDefaultTxTimeoutMs = 100;
-inline constexpr uint32_t kDefaultRcTimeoutMs = 4000;
-
 // Device-change event codes handed to UsbCheckConnection.
 inline constexpr uint32_t kEventArrival = 0x8000;
 inline constexpr uint32_t kEventRemoveComplete = 0x8004;
@@ -68,9 +65,11 @@ public:
                               TextSink* log);
     ResultCode UsbSetTimeouts(uint32_t txTimeoutMs, uint32_t rcTimeoutMs, bool showErrors);
 
-    // Time-outs applied whenever the link opens, so no exchange waits without bound.
-    uint32_t TxTimeoutMs = kDefaultTxTimeoutMs;
-    uint32_t RcTimeoutMs = kDefaultRcTimeoutMs;
+    // Time-outs applied whenever the link opens, so no exchange waits without bound. The
+    // owner sets them from the user's settings before it opens the link; the link has no
+    // values of its own (0 leaves the back-end's, which for libusb means no limit).
+    uint32_t TxTimeoutMs = 0;
+    uint32_t RcTimeoutMs = 0;
 
     // Clock for the trace and connection-log stamps; injectable for tests.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };

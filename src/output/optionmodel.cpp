@@ -7,16 +7,11 @@
 namespace rof2 {
 namespace {
 
-struct RangeRow {
-    const char* label;
-    int stored; // default colour as the settings file holds it
-};
-
-// Fixed labels; they do not follow the decimals.
-constexpr RangeRow kRangeRows[OptionModel::kRanges] = {
-    {" 50°C и выше", 255},      {" 40 ... 49.9°C", 2468860}, {" 30 ... 39.9°C", 65535},
-    {" 20 ... 29.9°C", 259525}, {" 10 ... 19.9°C", 65280},   {" 0 ... 9.9°C", 9239810},
-    {" ниже 0°C", 16765440},
+// Fixed labels; they do not follow the decimals. The default colours are the settings
+// table's Clr1 ... Clr7.
+constexpr const char* kRangeLabels[OptionModel::kRanges] = {
+    " 50°C и выше",   " 40 ... 49.9°C", " 30 ... 39.9°C", " 20 ... 29.9°C",
+    " 10 ... 19.9°C", " 0 ... 9.9°C",   " ниже 0°C",
 };
 
 bool ValidRow(int row) {
@@ -31,11 +26,11 @@ OptionModel::OptionModel(QObject* parent) : QObject(parent) {
 }
 
 QString OptionModel::RangeLabel(int row) {
-    return ValidRow(row) ? QString::fromUtf8(kRangeRows[row - 1].label) : QString();
+    return ValidRow(row) ? QString::fromUtf8(kRangeLabels[row - 1]) : QString();
 }
 
 QColor OptionModel::DefaultColour(int row) {
-    return ValidRow(row) ? FromStored(kRangeRows[row - 1].stored) : QColor();
+    return ValidRow(row) ? FromStored(SettingDefault(ColourKey(row))) : QColor();
 }
 
 QColor OptionModel::Colour(int row) const {

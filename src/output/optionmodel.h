@@ -4,6 +4,7 @@
 // permitted temperature (setpoint). One object for the whole run; the options tab
 // edits it and the records grid repaints on its signals.
 #include "database/recordsview.h"
+#include "settings/settingstable.h"
 
 #include <QColor>
 #include <QObject>
@@ -16,10 +17,14 @@ namespace rof2 {
 class OptionModel : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kRanges = 7;
-    // Limits and defaults of the option controls.
-    static constexpr int kSetpointMin = 0, kSetpointMax = 70, kSetpointDefault = 35;
-    static constexpr int kDecimalsMin = 0, kDecimalsMax = 2, kDecimalsDefault = 1;
+    static constexpr int kRanges = kColourRanges;
+    // Limits and defaults of the option controls, as the settings table has them.
+    static constexpr int kSetpointMin = SettingMinimum(SettingKey::tSetpoint),
+                         kSetpointMax = SettingMaximum(SettingKey::tSetpoint),
+                         kSetpointDefault = SettingDefault(SettingKey::tSetpoint);
+    static constexpr int kDecimalsMin = SettingMinimum(SettingKey::Decs),
+                         kDecimalsMax = SettingMaximum(SettingKey::Decs),
+                         kDecimalsDefault = SettingDefault(SettingKey::Decs);
 
     explicit OptionModel(QObject* parent = nullptr);
 

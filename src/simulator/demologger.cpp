@@ -130,7 +130,11 @@ bool DemoLogger::Save(QString* error) const {
     data += QCryptographicHash::hash(data, QCryptographicHash::Sha256);
 
     QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+    // Private like the database beside it; and the flush is checked before the commit,
+    // which would otherwise put a file cut short by a full disk in place of a whole one.
+    const bool opened = f.open(QIODevice::WriteOnly) &&
+                        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!opened || f.write(data) != data.size() || !f.flush() || !f.commit()) {
         if (error)
             *error = f.errorString();
         return false;

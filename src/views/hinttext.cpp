@@ -1,5 +1,7 @@
 #include "views/hinttext.h"
 
+#include "settings/settingstable.h"
+
 #include <QToolTip>
 #include <QVariant>
 #include <QWidget>
@@ -9,7 +11,7 @@
 namespace rof2 {
 
 namespace {
-int hintHidePause = 6000;
+int hintHidePause = SettingDefault(SettingKey::HintHidePause);
 } // namespace
 
 QString ForScreen(QString text) {

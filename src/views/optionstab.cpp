@@ -2,8 +2,8 @@
 
 #include "views/hinttext.h"
 
-#include "app/settings.h"
 #include "output/optionmodel.h"
+#include "settings/settings.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>

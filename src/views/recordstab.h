@@ -4,6 +4,7 @@
 // calls tsRecordsShow, ShowRecordCount (through RecordCount), SetSensorColumns
 // and FillDateList after every change of the records (import, clearing, start-up).
 #include "database/recordsmodel.h"
+#include "settings/settingstable.h"
 #include "views/radiogroup.h"
 
 #include <QAction>
@@ -110,7 +111,7 @@ private:
     // The store's connection while it is open; invalid once it is closed.
     QSqlDatabase Db() const;
     RecordFilter filter_;
-    int maxTCnt_ = 3;
+    int maxTCnt_ = SettingDefault(SettingKey::MaxTCnt);
 };
 
 } // namespace rof2

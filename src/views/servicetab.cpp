@@ -1,5 +1,6 @@
 #include "views/servicetab.h"
 
+#include "settings/settingstable.h"
 #include "views/icons.h"
 
 #include <QHBoxLayout>
@@ -34,15 +35,18 @@ ServiceTab::ServiceTab(QWidget* parent) : QWidget(parent) {
     opt->addWidget(new QLabel(QStringLiteral("Таймаут передачи, мс"), grOpt));
     seTxTimeout = new QSpinBox(grOpt);
     seTxTimeout->setObjectName(QStringLiteral("seTxTimeout"));
-    seTxTimeout->setRange(2, 1000); // the range also limits typing to 4 digits
-    seTxTimeout->setValue(100);
+    // The range also limits typing to 4 digits.
+    seTxTimeout->setRange(SettingMinimum(SettingKey::TxTimeout),
+                          SettingMaximum(SettingKey::TxTimeout));
+    seTxTimeout->setValue(SettingDefault(SettingKey::TxTimeout));
     opt->addWidget(seTxTimeout);
     opt->addSpacing(24);
     opt->addWidget(new QLabel(QStringLiteral("Таймаут приема, мс"), grOpt));
     seRcTimeout = new QSpinBox(grOpt);
     seRcTimeout->setObjectName(QStringLiteral("seRcTimeout"));
-    seRcTimeout->setRange(2, 10000);
-    seRcTimeout->setValue(4000);
+    seRcTimeout->setRange(SettingMinimum(SettingKey::RcTimeout),
+                          SettingMaximum(SettingKey::RcTimeout));
+    seRcTimeout->setValue(SettingDefault(SettingKey::RcTimeout));
     opt->addWidget(seRcTimeout);
     opt->addStretch(1);
 

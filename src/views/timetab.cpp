@@ -1,5 +1,7 @@
 #include "views/timetab.h"
 
+#include "settings/settingstable.h"
+
 #include <QAction>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -93,8 +95,9 @@ TimeTab::TimeTab(QWidget* parent) : QWidget(parent) {
 
     seDelay = new QSpinBox(this);
     seDelay->setObjectName(QStringLiteral("seDelay"));
-    seDelay->setRange(1, 1000);
-    seDelay->setValue(500);
+    seDelay->setRange(SettingMinimum(SettingKey::TimeRdDelay),
+                      SettingMaximum(SettingKey::TimeRdDelay));
+    seDelay->setValue(SettingDefault(SettingKey::TimeRdDelay));
     seDelay->setFixedWidth(70);
 
     block(leLastSync, QStringLiteral("Последняя синхронизация"), 0, 0, false);

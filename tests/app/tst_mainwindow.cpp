@@ -709,6 +709,21 @@ private slots:
         QVERIFY2(ini.contains(QString("Top=%1\n").arg(at.y())), qPrintable(ini));
     }
 
+    void movedWindowIsSavedWhereItStands() {
+        // Moving the window changes no size: the place must be saved all the same.
+        MainWindowFixture f;
+        TFMain& w = f.Start();
+        QVERIFY(f.started);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.move(w.x() + 37, w.y() + 23);
+        const QPoint at = w.pos();
+        w.close();
+        const QString ini = f.IniText();
+        QVERIFY2(ini.contains(QString("Left=%1\n").arg(at.x())), qPrintable(ini));
+        QVERIFY2(ini.contains(QString("Top=%1\n").arg(at.y())), qPrintable(ini));
+    }
+
     void newDatabaseIsLogged() {
         MainWindowFixture f;
         TFMain& w = f.Start();

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace rof2;
 using namespace rof2::sim;
 
@@ -210,6 +212,23 @@ private slots:
         QVERIFY(!demo.Save(&error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(missing));
+    }
+
+    void savedFileIsTheOwnersAlone() {
+        // Beside the database, and as private as it, whatever the umask allows.
+        QTemporaryDir dir;
+        const mode_t old = ::umask(0);
+        LoggerModel model;
+        DemoLogger demo(model, dir.filePath(DemoLogger::kFileName));
+        demo.Start(ImageOptions{});
+        QString error;
+        const bool saved = demo.Save(&error);
+        ::umask(old);
+        QVERIFY2(saved, qPrintable(error));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath(DemoLogger::kFileName)).constData(), &st),
+                 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
     }
 };
 

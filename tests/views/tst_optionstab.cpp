@@ -1,8 +1,8 @@
 // The options tab: loading and saving its settings with their limits, the number
 // fields that move by arrows only (and the locked one that beeps), the report
 // headers' typing limit, the colour table's editing and reset, and the hints.
-#include "app/settings.h"
 #include "output/optionmodel.h"
+#include "settings/settings.h"
 #include "views/optionstab.h"
 
 #include <QFile>
@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace rof2;
 using K = Settings::Key;
@@ -25,16 +27,19 @@ struct Fixture {
         tab.SetBeep([this] { ++beeps; });
     }
 
-    Settings Load(const QByteArray& options, const QByteArray& colors = {}) {
+    // The settings object signals its changes, so it stays in one place: here.
+    std::unique_ptr<Settings> settings;
+
+    Settings& Load(const QByteArray& options, const QByteArray& colors = {}) {
         QFile f(tmp.filePath(QString::fromLatin1(Settings::kFileName)));
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write the settings file");
         f.write("[Colors]\r\n" + colors + "[Options]\r\n" + options);
         f.close();
-        Settings s(tmp.path());
-        s.load();
-        tab.LoadSettings(s);
-        return s;
+        settings = std::make_unique<Settings>(tmp.path());
+        settings->load();
+        tab.LoadSettings(*settings);
+        return *settings;
     }
 };
 
@@ -105,10 +110,11 @@ void TstOptionsTab::loadClamps() {
 void TstOptionsTab::loadAndSave() {
     Fixture f;
     const QByteArray longHeader(150, 'a');
-    Settings s = f.Load("tSetpoint=40\r\nDecs=2\r\nAutoRead=0\r\nExcColsDis=1\r\nExportAsText=1\r\n"
-                        "HintsEn=0\r\nReportHeader1=" +
-                            longHeader + "\r\nPaperOrient=1\r\n",
-                        "Clr3=$123456\r\nClr5=1193046\r\n");
+    Settings& s =
+        f.Load("tSetpoint=40\r\nDecs=2\r\nAutoRead=0\r\nExcColsDis=1\r\nExportAsText=1\r\n"
+               "HintsEn=0\r\nReportHeader1=" +
+                   longHeader + "\r\nPaperOrient=1\r\n",
+               "Clr3=$123456\r\nClr5=1193046\r\n");
     QCOMPARE(f.options.Setpoint(), 40);
     QCOMPARE(f.options.Decimals(), 2);
     QCOMPARE(f.options.Colour(3), QColor(0x56, 0x34, 0x12));

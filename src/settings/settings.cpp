@@ -1,82 +1,25 @@
-#include "app/settings.h"
+#include "settings/settings.h"
 
 #include <QDir>
 
 #include <algorithm>
-#include <climits>
 
 namespace rof2 {
 
-namespace {
-
-using Key = Settings::Key;
-using Kind = Settings::Kind;
-
-constexpr int kNoMin = INT_MIN;
-constexpr int kNoMax = INT_MAX;
-constexpr int kMaxColour = 0xFFFFFF;
-
-// Window design bounds: position 274, 240; the design size is the minimum size.
-constexpr std::array<Settings::KeyInfo, Settings::kKeyCount> kKeys{{
-    {Key::Top, "Window", "Top", Kind::Integer, 240, kNoMin, kNoMax},
-    {Key::Left, "Window", "Left", Kind::Integer, 274, kNoMin, kNoMax},
-    {Key::Height, "Window", "Height", Kind::Integer, Settings::kMinHeight, Settings::kMinHeight,
-     kNoMax},
-    {Key::Width, "Window", "Width", Kind::Integer, Settings::kMinWidth, Settings::kMinWidth,
-     kNoMax},
-    {Key::State, "Window", "State", Kind::WindowState, 0, 0, 2},
-    {Key::TxTimeout, "Connection", "TxTimeout", Kind::Integer, 100, 2, 1000},
-    {Key::RcTimeout, "Connection", "RcTimeout", Kind::Integer, 4000, 2, 10000},
-    {Key::Clr1, "Colors", "Clr1", Kind::Colour, 255, 0, kMaxColour},
-    {Key::Clr2, "Colors", "Clr2", Kind::Colour, 2468860, 0, kMaxColour},
-    {Key::Clr3, "Colors", "Clr3", Kind::Colour, 65535, 0, kMaxColour},
-    {Key::Clr4, "Colors", "Clr4", Kind::Colour, 259525, 0, kMaxColour},
-    {Key::Clr5, "Colors", "Clr5", Kind::Colour, 65280, 0, kMaxColour},
-    {Key::Clr6, "Colors", "Clr6", Kind::Colour, 9239810, 0, kMaxColour},
-    {Key::Clr7, "Colors", "Clr7", Kind::Colour, 16765440, 0, kMaxColour},
-    {Key::tSetpoint, "Options", "tSetpoint", Kind::Integer, 35, 0, 70},
-    {Key::MaxRecords, "Options", "MaxRecords", Kind::Integer, 5110, 1022, 20440},
-    // The grid has level columns 1 to 24 only.
-    {Key::MaxTCnt, "Options", "MaxTCnt", Kind::Integer, 3, 0, 24},
-    {Key::Decs, "Options", "Decs", Kind::Integer, 1, 0, 2},
-    {Key::TimeRdDelay, "Options", "TimeRdDelay", Kind::Integer, 500, 1, 1000},
-    {Key::AutoSynchr, "Options", "AutoSynchr", Kind::Boolean, 1, 0, 1},
-    {Key::AutoRead, "Options", "AutoRead", Kind::Boolean, 1, 0, 1},
-    {Key::ExcColsDis, "Options", "ExcColsDis", Kind::Boolean, 0, 0, 1},
-    {Key::ExportAsText, "Options", "ExportAsText", Kind::Boolean, 0, 0, 1},
-    {Key::HintsEn, "Options", "HintsEn", Kind::Boolean, 1, 0, 1},
-    {Key::ReportHeader1, "Options", "ReportHeader1", Kind::String, 0, 0, 0},
-    {Key::ReportHeader2, "Options", "ReportHeader2", Kind::String, 0, 0, 0},
-    {Key::PaperOrient, "Options", "PaperOrient", Kind::Integer, 2, -1, 2},
-    {Key::HintHidePause, "Options", "HintHidePause", Kind::Integer, 6000, kNoMin, kNoMax},
-}};
-
-constexpr bool keysInEnumOrder() {
-    for (int i = 0; i < Settings::kKeyCount; ++i) {
-        if (static_cast<int>(kKeys[i].key) != i) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(keysInEnumOrder(), "the key table must follow the order of Settings::Key");
-
-} // namespace
-
-Settings::Settings(const QString& dataFolder)
-    : file_(QDir(dataFolder).filePath(QString::fromLatin1(kFileName))) {
-    for (const KeyInfo& k : kKeys) {
+Settings::Settings(const QString& dataFolder, QObject* parent)
+    : QObject(parent), file_(QDir(dataFolder).filePath(QString::fromLatin1(kFileName))) {
+    for (const KeyInfo& k : kSettingTable) {
         numbers_[index(k.key)] = k.defaultValue;
         texts_[index(k.key)] = defaultText(k.key);
     }
 }
 
 std::span<const Settings::KeyInfo, Settings::kKeyCount> Settings::keys() {
-    return kKeys;
+    return kSettingTable;
 }
 
 const Settings::KeyInfo& Settings::info(Key key) {
-    return kKeys[index(key)];
+    return SettingOf(key);
 }
 
 QString Settings::defaultText(Key key) {
@@ -111,22 +54,22 @@ int Settings::clamp(Key key, int value) {
 
 void Settings::load() {
     file_.load();
-    for (const KeyInfo& k : kKeys) {
+    for (const KeyInfo& k : kSettingTable) {
         const QString section = QString::fromLatin1(k.section);
         const QString name = QString::fromLatin1(k.name);
         const int i = index(k.key);
         if (k.kind == Kind::String) {
-            texts_[i] = file_.readString(section, name, texts_[i]);
+            storeText(k.key, file_.readString(section, name, texts_[i]));
         } else if (k.kind == Kind::Boolean) {
-            numbers_[i] = file_.readBool(section, name, numbers_[i] != 0) ? 1 : 0;
+            store(k.key, file_.readBool(section, name, numbers_[i] != 0) ? 1 : 0);
         } else {
-            numbers_[i] = clamp(k.key, file_.readInteger(section, name, numbers_[i]));
+            store(k.key, clamp(k.key, file_.readInteger(section, name, numbers_[i])));
         }
     }
 }
 
 bool Settings::save() {
-    for (const KeyInfo& k : kKeys) {
+    for (const KeyInfo& k : kSettingTable) {
         const QString section = QString::fromLatin1(k.section);
         const QString name = QString::fromLatin1(k.name);
         const int i = index(k.key);
@@ -156,7 +99,7 @@ int Settings::integer(Key key) const {
 }
 
 void Settings::setInteger(Key key, int value) {
-    numbers_[index(key)] = clamp(key, value);
+    store(key, clamp(key, value));
 }
 
 bool Settings::boolean(Key key) const {
@@ -164,7 +107,7 @@ bool Settings::boolean(Key key) const {
 }
 
 void Settings::setBoolean(Key key, bool value) {
-    numbers_[index(key)] = value ? 1 : 0;
+    store(key, value ? 1 : 0);
 }
 
 QString Settings::text(Key key) const {
@@ -172,7 +115,23 @@ QString Settings::text(Key key) const {
 }
 
 void Settings::setText(Key key, const QString& value) {
-    texts_[index(key)] = value;
+    storeText(key, value);
+}
+
+void Settings::store(Key key, int value) {
+    int& held = numbers_[index(key)];
+    if (held == value)
+        return;
+    held = value;
+    emit changed(key);
+}
+
+void Settings::storeText(Key key, const QString& value) {
+    QString& held = texts_[index(key)];
+    if (held == value)
+        return;
+    held = value;
+    emit changed(key);
 }
 
 QRect Settings::fitToScreens(int left, int top, int width, int height,

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
+#include "settings/settingstable.h"
 
 #include <QList>
+#include <QObject>
 #include <QRect>
 #include <QString>
 
@@ -11,60 +13,22 @@
 
 namespace rof2 {
 
-// The user settings file ROF2.ini: 28 keys in the sections Window, Connection, Colors and
-// Options. Loaded once at start-up and saved once at exit by the main window, which applies
-// the values to its controls. Values are plain: colours are R + 256·G + 65536·B integers.
-// The file lives in the data folder (the program's own folder is not writable on Linux).
-class Settings {
+// The user settings file ROF2.ini: the 28 keys of the settings table in the sections Window,
+// Connection, Colors and Options, with their values. Loaded once at start-up and saved once at
+// exit by the main window, which applies the values to its controls; changed() tells readers
+// of a value when it changes. Values are plain: colours are R + 256·G + 65536·B integers. The
+// file lives in the data folder (the program's own folder is not writable on Linux).
+class Settings : public QObject {
+    Q_OBJECT
 public:
-    // In the order in which the keys are read and written; names as in the file.
-    enum class Key {
-        Top,
-        Left,
-        Height,
-        Width,
-        State,
-        TxTimeout,
-        RcTimeout,
-        Clr1,
-        Clr2,
-        Clr3,
-        Clr4,
-        Clr5,
-        Clr6,
-        Clr7,
-        tSetpoint,
-        MaxRecords,
-        MaxTCnt,
-        Decs,
-        TimeRdDelay,
-        AutoSynchr,
-        AutoRead,
-        ExcColsDis,
-        ExportAsText,
-        HintsEn,
-        ReportHeader1,
-        ReportHeader2,
-        PaperOrient,
-        HintHidePause,
-    };
-    static constexpr int kKeyCount = 28;
+    // The keys, their kinds and their rows live in the one table (settingstable.h).
+    using Key = SettingKey;
+    using Kind = SettingKind;
+    using KeyInfo = SettingInfo;
+    static constexpr int kKeyCount = kSettingCount;
 
-    enum class Kind { Integer, Boolean, Colour, String, WindowState };
-
-    struct KeyInfo {
-        Key key;
-        const char* section;
-        const char* name;
-        Kind kind;
-        int defaultValue; // integers, booleans (0/1) and colours
-        int minimum;      // values outside [minimum, maximum] are brought into it
-        int maximum;
-    };
-
-    // The window can never be smaller than this; stored sizes below it are raised.
-    static constexpr int kMinWidth = 780;
-    static constexpr int kMinHeight = 506;
+    static constexpr int kMinWidth = kWindowMinWidth;
+    static constexpr int kMinHeight = kWindowMinHeight;
     // Window states as stored.
     static constexpr int kStateNormal = 0;
     static constexpr int kStateMinimised = 1;
@@ -73,7 +37,7 @@ public:
     static constexpr const char* kFileName = "ROF2.ini";
 
     // dataFolder holds ROF2.ini. All values start at their defaults.
-    explicit Settings(const QString& dataFolder);
+    explicit Settings(const QString& dataFolder, QObject* parent = nullptr);
 
     static std::span<const KeyInfo, kKeyCount> keys();
     static const KeyInfo& info(Key key);
@@ -114,7 +78,14 @@ public:
     static QRect fitToScreens(int left, int top, int width, int height,
                               const QList<QRect>& screens);
 
+signals:
+    // A value now differs from what it was, whether load() or a setter changed it.
+    void changed(rof2::SettingKey key);
+
 private:
+    void store(Key key, int value);
+    void storeText(Key key, const QString& value);
+
     static int index(Key key) { return static_cast<int>(key); }
 
     IniFile file_;
@@ -123,3 +94,6 @@ private:
 };
 
 } // namespace rof2
+
+// Carried by Settings::changed, also through queued connections and signal spies.
+Q_DECLARE_METATYPE(rof2::SettingKey)

@@ -1,6 +1,6 @@
-#include "app/inifile.h"
+#include "settings/inifile.h"
 
-#include "app/cp1251.h"
+#include "settings/cp1251.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,17 +1,18 @@
-#include "appcoretests.h"
+#include "settingstests.h"
 
-#include "app/settings.h"
 #include "filesizelimit.h"
+#include "settings/settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+
 using rof2::Settings;
 using Key = Settings::Key;
-
-Q_DECLARE_METATYPE(Settings::Key)
 
 namespace {
 
@@ -92,6 +93,65 @@ private slots:
         QVERIFY(settings.save());
         QCOMPARE(folder.contents(), kAllDefaults);
         QCOMPARE(settings.filePath(), folder.path());
+    }
+
+    // Every value starts at the table's default, and loading a file that names no key keeps
+    // it there: the table is the only place a default is written down.
+    void emptyFileGivesEveryDefaultOfTheTable_data() {
+        QTest::addColumn<Key>("key");
+        for (const rof2::SettingInfo& row : rof2::kSettingTable)
+            QTest::newRow(row.name) << row.key;
+    }
+    void emptyFileGivesEveryDefaultOfTheTable() {
+        QFETCH(Key, key);
+        const rof2::SettingInfo& row = rof2::SettingOf(key);
+        QCOMPARE(row.key, key);
+        Folder folder(QByteArray("[Options]\n"));
+        Settings settings(folder.dir());
+        settings.load();
+        if (row.kind == rof2::SettingKind::String) {
+            QCOMPARE(settings.text(key), Settings::defaultText(key));
+            QVERIFY(!Settings::defaultText(key).isEmpty());
+        } else {
+            QCOMPARE(settings.integer(key), row.defaultValue);
+            QVERIFY(row.minimum <= row.defaultValue && row.defaultValue <= row.maximum);
+            // A value beyond either end comes back inside the table's range.
+            if (row.kind == rof2::SettingKind::Integer) {
+                if (row.maximum < INT_MAX)
+                    QCOMPARE(Settings::clamp(key, row.maximum + 1), row.maximum);
+                if (row.minimum > INT_MIN)
+                    QCOMPARE(Settings::clamp(key, row.minimum - 1), row.minimum);
+            }
+        }
+    }
+
+    // The holder tells its readers when a value really changes, whether a setter or the file
+    // changed it; a value set again, or one brought back into range to what it was, is silent.
+    void changeSignalOnlyForRealChanges() {
+        Folder folder("[Options]\nDecs=2\nHintsEn=1\n[Connection]\nTxTimeout=100\n");
+        Settings settings(folder.dir());
+        QSignalSpy spy(&settings, &Settings::changed);
+        settings.load();
+        // Decs differs from its default; HintsEn and TxTimeout are stored at their defaults.
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.takeFirst().at(0).value<Key>(), Key::Decs);
+
+        settings.setInteger(Key::Decs, 2);
+        settings.setInteger(Key::Decs, 9); // clamped to 2, as it is
+        settings.setBoolean(Key::HintsEn, true);
+        settings.setText(Key::ReportHeader1, Settings::defaultText(Key::ReportHeader1));
+        QCOMPARE(spy.size(), 0);
+
+        settings.setInteger(Key::TxTimeout, 1); // clamped to 2: a change
+        settings.setBoolean(Key::HintsEn, false);
+        settings.setText(Key::ReportHeader2, QStringLiteral("Склад 3"));
+        settings.setInteger(Key::Clr4, 0x010203);
+        QCOMPARE(spy.size(), 4);
+        QCOMPARE(spy.at(0).at(0).value<Key>(), Key::TxTimeout);
+        QCOMPARE(spy.at(1).at(0).value<Key>(), Key::HintsEn);
+        QCOMPARE(spy.at(2).at(0).value<Key>(), Key::ReportHeader2);
+        QCOMPARE(spy.at(3).at(0).value<Key>(), Key::Clr4);
+        QCOMPARE(settings.integer(Key::TxTimeout), 2);
     }
 
     void storedValuesAreBroughtIntoRange_data() {

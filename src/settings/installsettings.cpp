@@ -1,6 +1,6 @@
-#include "app/installsettings.h"
+#include "settings/installsettings.h"
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "appcoretests.h"
+#include "settingstests.h"
 
-#include "app/cp1251.h"
-#include "app/inifile.h"
 #include "filesizelimit.h"
+#include "settings/cp1251.h"
+#include "settings/inifile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "appcoretests.h"
+#include "settingstests.h"
 
 #include "app/commandline.h"
-#include "app/installsettings.h"
+#include "settings/installsettings.h"
 
 #include <QDir>
 #include <QFile>

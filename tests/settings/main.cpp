@@ -1,9 +1,9 @@
-#include "appcoretests.h"
+#include "settingstests.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {
-    // A plain QCoreApplication: the settings must work without a GUI application.
+    // A plain QCoreApplication: the settings library must work without a GUI application.
     QCoreApplication app(argc, argv);
     int failures = 0;
     failures += runIniFileTests(argc, argv);
