@@ -4,13 +4,13 @@
 // arguments the program runs itself once per size, so that each peak is its own.
 //
 //   bench-recordsview [--rows N]
-#include "app/recordsgrid.h"
-#include "app/recordstab.h"
 #include "database/rof2store.h"
 #include "database/storedtime.h"
 #include "device/qdevicetime.h"
 #include "models/optionmodel.h"
 #include "models/recordsmodel.h"
+#include "views/recordsgrid.h"
+#include "views/recordstab.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

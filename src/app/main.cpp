@@ -1,10 +1,8 @@
 // The program: command line, one instance per user, the main window.
 #include "app/appsetup.h"
 #include "app/commandline.h"
-#include "app/dialogservice.h"
 #include "app/signalbridge.h"
 #include "app/singleinstance.h"
-#include "app/textpane.h"
 #include "app/tfmain.h"
 #include "database/rof2store.h"
 #include "device/libusbbackend.h"
@@ -15,6 +13,8 @@
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"
 #include "simulator/simulatedbackend.h"
+#include "views/dialogservice.h"
+#include "views/textpane.h"
 
 #include <QApplication>
 #include <QDir>

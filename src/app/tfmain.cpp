@@ -1,19 +1,19 @@
 #include "app/tfmain.h"
 
-#include "app/hinttext.h"
+#include "views/hinttext.h"
 
-#include "app/cngauge.h"
-#include "app/icons.h"
-#include "app/menuitemhint.h"
-#include "app/optionstab.h"
-#include "app/podvstab.h"
-#include "app/recordsgrid.h"
-#include "app/recordstab.h"
-#include "app/servicetab.h"
-#include "app/textpane.h"
-#include "app/tfprogress.h"
 #include "models/optionmodel.h"
 #include "operations/statustext.h"
+#include "views/cngauge.h"
+#include "views/icons.h"
+#include "views/menuitemhint.h"
+#include "views/optionstab.h"
+#include "views/podvstab.h"
+#include "views/recordsgrid.h"
+#include "views/recordstab.h"
+#include "views/servicetab.h"
+#include "views/textpane.h"
+#include "views/tfprogress.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -261,19 +261,10 @@ void TFMain::BuildTabs() {
     recordsTab->ShowRecordCount = [this] { ShowRecordCount(); };
     recordsTab->ExcColsDis = [this] { return optionsTab->chkExcColsDis->isChecked(); };
 
-    // Suspensions: the registry keeps the records view's suspension list up to date.
+    // Suspensions: the registry editor beside the records view.
     tsPodvs->ShowStatus = [this](const QString& text) { SB[3]->setText(text); };
-    tsPodvs->FillPodvsList = [this](const std::vector<int>& n) { recordsTab->FillPodvsList(n); };
-    recordsTab->RegisteredNumbers = [this] { return tsPodvs->SuspensionNumbers(); };
-    tsPodvs->CurrentRecordSuspension = [this]() -> std::optional<int> {
-        const QModelIndex i = dbg3->currentIndex();
-        if (!i.isValid())
-            return std::nullopt;
-        return recordsTab->model->RowAt(i.row()).podvN;
-    };
+    tsPodvs->FollowRecords(*recordsTab);
     tsPodvs->dbgPodvs->HintsEnabled = [this] { return hintsOn_; };
-    // The markers of the records depend on the registry: they follow every edit.
-    connect(tsPodvs, &PodvsTab::suspensionsChanged, recordsTab, &RecordsTab::ReloadSuspensions);
 
     // Options: colours, formats, limits and switches.
     auto* ol = new QVBoxLayout(tsOptions);

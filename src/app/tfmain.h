@@ -3,14 +3,14 @@
 // and status bar, the connection state and battery indicator, the record
 // import with its progress window, the hints and the service tab.
 #include "app/commandline.h"
-#include "app/dialogservice.h"
-#include "app/tfprogress.h"
 #include "database/rof2store.h"
 #include "database/synctable.h"
 #include "device/usblink.h"
 #include "operations/clocksync.h"
 #include "operations/devicesession.h"
 #include "settings/settings.h"
+#include "views/dialogservice.h"
+#include "views/tfprogress.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,20 +1,20 @@
 // The main window's side of the device link: connection state, status bar
 // reporting, the battery poll and its indicator, and the record import.
-#include "app/cngauge.h"
 #include "app/importtexts.h"
-#include "app/optionstab.h"
-#include "app/podvstab.h"
-#include "app/recordstab.h"
-#include "app/servicetab.h"
-#include "app/textpane.h"
 #include "app/tfmain.h"
-#include "app/tfprogress.h"
 #include "models/batterygauge.h"
 #include "operations/connectplan.h"
 #include "operations/importreader.h"
 #include "operations/parampoll.h"
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
+#include "views/cngauge.h"
+#include "views/optionstab.h"
+#include "views/podvstab.h"
+#include "views/recordstab.h"
+#include "views/servicetab.h"
+#include "views/textpane.h"
+#include "views/tfprogress.h"
 
 #include <QApplication>
 #include <QStatusBar>

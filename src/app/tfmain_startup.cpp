@@ -1,16 +1,16 @@
 // Start-up and shutdown of the main window, and the settings it loads and saves.
-#include "app/hinttext.h"
-#include "app/menuitemhint.h"
-#include "app/optionstab.h"
-#include "app/podvstab.h"
-#include "app/recordsgrid.h"
-#include "app/recordstab.h"
-#include "app/servicetab.h"
-#include "app/textpane.h"
 #include "app/tfmain.h"
-#include "app/timetab.h"
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
+#include "views/hinttext.h"
+#include "views/menuitemhint.h"
+#include "views/optionstab.h"
+#include "views/podvstab.h"
+#include "views/recordsgrid.h"
+#include "views/recordstab.h"
+#include "views/servicetab.h"
+#include "views/textpane.h"
+#include "views/timetab.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 // The main window's clock operations (Time tab), the memory clear of the
 // logger and the clearing of the records table.
-#include "app/clearrecordsview.h"
-#include "app/textpane.h"
 #include "app/tfmain.h"
-#include "app/timetab.h"
 #include "operations/clearing.h"
 #include "operations/clocksync.h"
 #include "operations/statustext.h"
+#include "views/clearrecordsview.h"
+#include "views/textpane.h"
+#include "views/timetab.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 // Renders the main window over the simulated logger into PNG files, for
 // looking at the layout: rof2-screens OUTDIR. Not a test.
-#include "app/servicetab.h"
-#include "mainwindowfixture.h"
+#include "common/mainwindowfixture.h"
+#include "views/servicetab.h"
 
 #include <QApplication>
 #include <QDir>

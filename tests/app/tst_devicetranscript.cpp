@@ -5,10 +5,10 @@
 // reworking the device code cannot change a byte on the wire or a window text
 // unnoticed. ROF2_WRITE_TRANSCRIPT=1 records it anew (only after a change that
 // is meant to alter it).
-#include "app/servicetab.h"
-#include "app/textpane.h"
-#include "app/timetab.h"
-#include "mainwindowfixture.h"
+#include "common/mainwindowfixture.h"
+#include "views/servicetab.h"
+#include "views/textpane.h"
+#include "views/timetab.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // The boxes when nobody is left to answer them, a close request from outside
 // while a box is open or an import runs, and the log pane's bounded tail.
-#include "app/dialogservice.h"
-#include "app/textpane.h"
 #include "app/tfmain.h"
+#include "common/mainwindowfixture.h"
 #include "database/rof2store.h"
-#include "mainwindowfixture.h"
+#include "views/dialogservice.h"
+#include "views/textpane.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,17 +1,17 @@
 // Every layer that shows or uses a setting takes its default and its limits from the one
 // settings table: a value whose default were copied into a lower layer could drift from the
 // file's without anyone noticing, and a fresh installation would then start with two answers.
-#include "app/hinttext.h"
-#include "app/mainwindowfixture.h"
-#include "app/optionstab.h"
-#include "app/recordstab.h"
-#include "app/servicetab.h"
-#include "app/timetab.h"
-#include "database/recordsview.h"
+#include "common/mainwindowfixture.h"
 #include "device/usbbackend.h"
 #include "models/optionmodel.h"
+#include "models/recordsview.h"
 #include "operations/importreader.h"
 #include "settings/settingstable.h"
+#include "views/hinttext.h"
+#include "views/optionstab.h"
+#include "views/recordstab.h"
+#include "views/servicetab.h"
+#include "views/timetab.h"
 
 #include <QSpinBox>
 #include <QTest>

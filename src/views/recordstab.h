@@ -1,0 +1,116 @@
+#pragma once
+// The records tab: the grid dbg3 over the records table, the navigator DBNTemper
+// and the filter group grDB (date and suspension filters). The main window
+// calls tsRecordsShow, ShowRecordCount (through RecordCount), SetSensorColumns
+// and FillDateList after every change of the records (import, clearing, start-up).
+#include "models/recordsmodel.h"
+#include "settings/settingstable.h"
+#include "views/radiogroup.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace rof2 {
+
+class OptionModel;
+class RecordsGrid;
+class Rof2Store;
+
+class RecordsTab : public QWidget {
+    Q_OBJECT
+public:
+    RecordsTab(OptionModel& options, QWidget* parent = nullptr);
+
+    // --- What the main window gives the tab ---
+    // The tab reads through the store's readers while the store is open.
+    void SetStore(Rof2Store* store) { store_ = store; }
+    QAction* actPrint = nullptr;            // enabled while a daily report can be printed
+    std::function<void(bool)> ShowGraphTab; // tsGraph visible or not
+    std::function<void()> ShowRecordCount;  // the status panel and the export actions
+    std::function<bool()> ExcColsDis;       // chkExcColsDis
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    bool ServiceMode = false;
+
+    // --- View refreshes ---
+    // Re-reads the records and suspensions, tests the rows against the filters with the
+    // current day and lays out the sensor columns; the records keep their filters.
+    void tsRecordsShow();
+    // The same without re-reading the records: the filters and the columns again.
+    void RefreshView();
+    // The suspensions again (their counts and comments), e.g. after the registry changed.
+    void ReloadSuspensions();
+    // Rebuilds the date list from all records and selects the latest date.
+    void FillDateList();
+    // The suspension list (registered numbers, ascending), first number selected.
+    void FillPodvsList(const std::vector<int>& numbers);
+    // The registered numbers (ascending), read when the view is refreshed, so that the
+    // suspension list is whole again after the records were cleared.
+    std::function<std::vector<int>()> RegisteredNumbers;
+    // Shows levels 1 ... n; n outside 0 ... 24 is brought into that range.
+    void SetSensorColumns(int n);
+    int MaxTCnt() const { return maxTCnt_; }
+    void SetMaxTCnt(int n); // the loaded value; laid out at once
+    // Rows visible through the filters (the first status panel).
+    int RecordCount() const;
+    QString RecordCountText() const; // "Записей: N"
+
+    // --- Filter handlers (also run when the program sets a choice) ---
+    void rgFiltDateClick();
+    void rgFiltPodvClick();
+    void CombDateChange();
+    const RecordFilter& Filter() const { return filter_; }
+
+    // --- Hints switch ---
+    void SetHintsEnabled(bool on);
+
+    // Controls, named as the rest of the program knows them.
+    RecordsModel* model;
+    RecordsGrid* dbg3;
+    QGroupBox* grDB;
+    QWidget* DBNTemper;
+    QToolButton* nbFirst;
+    QToolButton* nbPrior;
+    QToolButton* nbNext;
+    QToolButton* nbLast;
+    QToolButton* nbRefresh;
+    RadioGroup* rgFiltDate;
+    QComboBox* CombDate;
+    RadioGroup* rgFiltPodv;
+    QComboBox* CombPodvs;
+
+    // The resize rules of the filter group.
+    void LayoutFilterGroup();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void BuildNavigator();
+    void BuildFilters();
+    void DBNTemperClick(int button);
+    void MoveToLastRow();
+    void UpdatePrintEnabled();
+    int CurrentPodvN() const;
+    void ApplyFilterAndColumns();
+    std::optional<RecordsModel::Key> CurrentKey() const;
+    void SelectRecord(const RecordsModel::Key& key);
+    void SyncPodvsList(const std::vector<int>& numbers);
+
+    OptionModel& options_;
+    Rof2Store* store_ = nullptr;
+    // The store while it is open; null once it is closed.
+    Rof2Store* OpenStore() const;
+    RecordFilter filter_;
+    int maxTCnt_ = SettingDefault(SettingKey::MaxTCnt);
+};
+
+} // namespace rof2

@@ -1,0 +1,17 @@
+#pragma once
+// The progress window of the record import: a borderless-icon dialog that
+// stays on top, takes no input and holds one gauge.
+#include "views/cngauge.h"
+
+#include <QWidget>
+
+namespace rof2 {
+
+class TFProgress : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFProgress(QWidget* owner);
+    TCnGauge* CnG; // the gauge filling the client area
+};
+
+} // namespace rof2
