@@ -56,9 +56,9 @@ public:
         for (const Box& b : f_.dialogs.boxes)
             lines_ << "box|" + b.caption + "|" + b.text + "|" + b.details;
         f_.dialogs.boxes.clear();
-        for (const QString& q : f_.dialogs.questions)
+        for (const QString& q : f_.dialogs.Questions())
             lines_ << "question|" + q;
-        f_.dialogs.questions.clear();
+        f_.dialogs.asked.clear();
         Pane("RE3", w.RE3());
         Pane("RE1", w.tsAdvanced->RE1);
         Pane("RE2", w.tsAdvanced->RE2);
