@@ -1,5 +1,6 @@
 // The record writer without a logger: rows, the suspension registry, the
 // trimming and whether every record of a read is still in the table.
+#include "common/testrecords.h"
 #include "database/recordwriter.h"
 #include "database/rof2store.h"
 #include "device/qdevicetime.h"
@@ -10,21 +11,9 @@
 
 using namespace rof2;
 
+using test::Rec;
+
 namespace {
-
-const QDateTime kBase(QDate(2024, 5, 1), QTime(8, 0));
-
-RecordBlock Rec(uint32_t recN, int podvN = 1, int sensCnt = 3, int minutes = -1) {
-    RecordBlock r;
-    r.dateTime = ToDeviceDateTime(kBase.addSecs(60LL * (minutes < 0 ? int(recN) : minutes)));
-    r.recN = recN;
-    r.podvN = podvN;
-    r.sensCnt = sensCnt;
-    r.tDev = 20.5;
-    for (int i = 0; i < r.StoredLevels(); ++i)
-        r.t[static_cast<size_t>(i)] = i + 1;
-    return r;
-}
 
 struct Fixture {
     QTemporaryDir tmp;

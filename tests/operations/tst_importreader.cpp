@@ -1,6 +1,7 @@
 // The record import against the simulated logger: which blocks become rows,
 // the registry it keeps, a failed read, trimming, what the window is told, and
 // a process killed in the middle of an import.
+#include "common/testrecords.h"
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
@@ -24,25 +25,14 @@ using namespace rof2;
 using sim::LoggerModel;
 using sim::SimulatedBackend;
 
+using test::Rec;
+
 namespace {
 
-const QDateTime kBase(QDate(2024, 5, 1), QTime(8, 0));
+const QDateTime kBase = test::kRecordBase;
 
 DeviceDateTime At(const QDateTime& t) {
     return ToDeviceDateTime(t);
-}
-
-// A record `minutes` after kBase.
-RecordBlock Rec(uint32_t recN, int podvN = 1, int sensCnt = 3, int minutes = -1) {
-    RecordBlock r;
-    r.dateTime = At(kBase.addSecs(60LL * (minutes < 0 ? static_cast<int>(recN) : minutes)));
-    r.recN = recN;
-    r.podvN = podvN;
-    r.sensCnt = sensCnt;
-    r.tDev = 20.5;
-    for (int i = 0; i < r.StoredLevels(); ++i)
-        r.t[static_cast<size_t>(i)] = i + 1;
-    return r;
 }
 
 // A record of suspension 1 with three sensors at `t`.
