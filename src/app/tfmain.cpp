@@ -69,12 +69,16 @@ TFMain::TFMain(const TFMainContext& context)
         ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(text), DialogService::Icon::Error);
     };
 
+    // Made before the controls, which are tied to it; the file is read at start-up.
+    settings_ = std::make_unique<Settings>(ctx_.dataDir);
+
     BuildActions();
     BuildMenuAndToolBar();
     BuildTabs();
     BuildStatusBar();
     BuildBattery();
     BuildTimeTab();
+    BindSettings();
 
     tmrAccum.setInterval(50);
     tmr1.setInterval(3000);
@@ -251,7 +255,7 @@ void TFMain::BuildTabs() {
     // Records: the grid, the navigator and the filters.
     auto* rl = new QVBoxLayout(tsRecords);
     rl->setContentsMargins(2, 2, 2, 2);
-    options = new OptionModel(this);
+    options = new OptionModel(*settings_, this);
     recordsTab = new RecordsTab(*options, tsRecords);
     rl->addWidget(recordsTab);
     dbg3 = recordsTab->dbg3;
@@ -259,12 +263,12 @@ void TFMain::BuildTabs() {
     recordsTab->Now = ctx_.now;
     recordsTab->ShowGraphTab = [this](bool on) { ShowTab(tsGraph, on); };
     recordsTab->ShowRecordCount = [this] { ShowRecordCount(); };
-    recordsTab->ExcColsDis = [this] { return optionsTab->chkExcColsDis->isChecked(); };
+    recordsTab->ExcColsDis = [this] { return settings_->boolean(SettingKey::ExcColsDis); };
 
     // Suspensions: the registry editor beside the records view.
     tsPodvs->ShowStatus = [this](const QString& text) { SB[3]->setText(text); };
     tsPodvs->FollowRecords(*recordsTab);
-    tsPodvs->dbgPodvs->HintsEnabled = [this] { return hintsOn_; };
+    tsPodvs->dbgPodvs->HintsEnabled = [this] { return HintsOn(); };
 
     // Options: colours, formats, limits and switches.
     auto* ol = new QVBoxLayout(tsOptions);
@@ -277,10 +281,6 @@ void TFMain::BuildTabs() {
     connect(optionsTab, &OptionsTab::checkBoxClicked, this, &TFMain::CBHintsClick);
 
     connect(tsAdvanced, &ServiceTab::SimulatorPlugToggled, this, &TFMain::ToggleSimulatorPlug);
-    connect(tsAdvanced->seTxTimeout, &QSpinBox::valueChanged, this,
-            [this](int v) { link_.TxTimeoutMs = static_cast<uint32_t>(v); });
-    connect(tsAdvanced->seRcTimeout, &QSpinBox::valueChanged, this,
-            [this](int v) { link_.RcTimeoutMs = static_cast<uint32_t>(v); });
     // A right-button press empties the log and the next exchange is numbered 1.
     tsAdvanced->RE3->OnRightClear = [this] { link_.ExchangeCounter = 0; };
     link_.SetTrace(tsAdvanced->RE3); // every exchange is traced in the log pane
@@ -377,7 +377,7 @@ void TFMain::FormResize() {
 }
 
 void TFMain::RememberBounds() {
-    if (!settings_ || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+    if (!boundsLoaded_ || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
         return;
     settings_->setNormalBounds(x(), y(), width(), height());
 }
@@ -451,9 +451,10 @@ void TFMain::CloseWhenFree() {
 }
 
 void TFMain::CBHintsClick() {
-    hintsOn_ = CBHints->isChecked();
-    recordsTab->SetHintsEnabled(hintsOn_);
-    if (!hintsOn_) {
+    // The check box has already written the setting (toggled comes before clicked).
+    const bool on = HintsOn();
+    recordsTab->SetHintsEnabled(on);
+    if (!on) {
         QToolTip::hideText();
         if (MenuItemHint)
             MenuItemHint->DoActivateHint(nullptr);
@@ -461,7 +462,7 @@ void TFMain::CBHintsClick() {
 }
 
 void TFMain::OnMenuHovered(QAction* item) {
-    if (!hintsOn_ || !MenuItemHint)
+    if (!HintsOn() || !MenuItemHint)
         return;
     MenuItemHint->DoActivateHint(item);
 }
@@ -469,7 +470,7 @@ void TFMain::OnMenuHovered(QAction* item) {
 bool TFMain::eventFilter(QObject* watched, QEvent* e) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (e->type() == QEvent::ToolTip && w && w->window() == this) {
-        if (!hintsOn_) {
+        if (!HintsOn()) {
             QToolTip::hideText();
             return true;
         }

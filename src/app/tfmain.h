@@ -165,8 +165,10 @@ public:
 
     // The exact hint text of a control or action (line breaks as the program keeps them).
     static QString HintOf(const QObject* o);
-    bool HintsOn() const { return hintsOn_; }
-    int HintHidePause() const { return hintHidePause_; }
+    bool HintsOn() const { return settings_->boolean(SettingKey::HintsEn); }
+    int HintHidePause() const { return settings_->integer(SettingKey::HintHidePause); }
+    // The one holder of the user settings while the program runs.
+    Settings& UserSettings() const { return *settings_; }
 
     // The progress window while an import runs (tests look at it).
     TFProgress* Progress() const { return progress_; }
@@ -195,6 +197,7 @@ private:
     void ShowDeviceTimeView(const std::optional<DeviceTimeView>& v);
     void ShowStoreError(const QString& text);
     void ClearRecordsView();
+    void BindSettings();
     void LoadSettings();
     void SaveSettings();
     void ApplyServiceMode();
@@ -220,8 +223,7 @@ private:
     bool serviceMode_ = false;
     bool created_ = false;
     bool closed_ = false;
-    bool hintsOn_ = true;
-    int hintHidePause_ = SettingDefault(SettingKey::HintHidePause);
+    bool boundsLoaded_ = false; // the window's bounds are remembered from loading on
     int loadedState_ = Settings::kStateNormal;
     bool importing_ = false;
 };

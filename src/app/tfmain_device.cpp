@@ -77,8 +77,9 @@ void TFMain::UpdateConnectionState() {
     if (c) {
         ShowLastSync();
         setWindowTitle(ConnectedCaption(link_.ProductName, link_.SerialNumber));
-        const ConnectPlan plan = session_->PlanConnect(
-            PC1->currentWidget() == tsTime, cbAutoSync->isChecked(), cbAutoRead->isChecked());
+        const ConnectPlan plan = session_->PlanConnect(PC1->currentWidget() == tsTime,
+                                                       settings_->boolean(SettingKey::AutoSynchr),
+                                                       settings_->boolean(SettingKey::AutoRead));
         if (plan.readTime)
             actTimeRead->trigger();
         if (plan.synchronise)
@@ -190,11 +191,11 @@ void TFMain::actRecReadExecute() {
     });
 
     ImportSettings s;
-    s.txTimeoutMs = static_cast<uint32_t>(tsAdvanced->seTxTimeout->value());
-    s.rcTimeoutMs = static_cast<uint32_t>(tsAdvanced->seRcTimeout->value());
-    // The value on the options tab now, not the one read at start: raising it is
+    s.txTimeoutMs = static_cast<uint32_t>(settings_->integer(SettingKey::TxTimeout));
+    s.rcTimeoutMs = static_cast<uint32_t>(settings_->integer(SettingKey::RcTimeout));
+    // The value now, not the one read at start: raising it on the options tab is
     // how the user keeps records older than the table would hold.
-    s.maxRecords = optionsTab->seMaxRecords->value();
+    s.maxRecords = settings_->integer(SettingKey::MaxRecords);
     const ImportResult result = import.Run(s);
 
     if (progress_) // every path closes the progress window

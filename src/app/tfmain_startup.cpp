@@ -9,6 +9,7 @@
 #include "views/recordsgrid.h"
 #include "views/recordstab.h"
 #include "views/servicetab.h"
+#include "views/settingcontrols.h"
 #include "views/textpane.h"
 #include "views/timetab.h"
 
@@ -27,8 +28,7 @@ bool TFMain::FormCreate() {
     link_.UsbEnabled = true;
     // 2. The graph tab appears only while a suspension filter is on in service mode.
     ShowTab(tsGraph, false);
-    // 3. The settings file lives in the data folder.
-    settings_ = std::make_unique<Settings>(ctx_.dataDir);
+    // 3. The settings (made with the window, file in the data folder) are read in step 13.
     // 4. The records grid's column widths come with the records view.
     // 5. Left out: the shared control folder comes with the folder-rights work.
     // 6. The store needs no session; the table password belongs to the old engine.
@@ -84,7 +84,7 @@ bool TFMain::FormCreate() {
     // 18. - 19. The colour table and the sensor columns come with the options and the view.
     tsRecordsShow();
     // 20. Created after the settings, so it takes the loaded hint hiding time.
-    MenuItemHint = new TMenuItemHint(this, hintHidePause_);
+    MenuItemHint = new TMenuItemHint(this, settings_->integer(K::HintHidePause));
     // 21. Spreadsheet export is detected once the export lands; until then it stays hidden.
     actExcel->setVisible(false);
     actCalc->setVisible(false);
@@ -114,6 +114,22 @@ void TFMain::ApplyServiceMode() {
     actClearDB->setEnabled(serviceMode_);
 }
 
+void TFMain::BindSettings() {
+    // The controls of the settings that the options tab does not tie itself.
+    BindSpinBox(tsAdvanced->seTxTimeout, *settings_, K::TxTimeout);
+    BindSpinBox(tsAdvanced->seRcTimeout, *settings_, K::RcTimeout);
+    BindSpinBox(timeTab_->seDelay, *settings_, K::TimeRdDelay);
+    // The link knows no settings: it keeps its own time-outs, set here when they change.
+    connect(settings_.get(), &Settings::changed, this, [this](SettingKey key) {
+        if (key == K::TxTimeout)
+            link_.TxTimeoutMs = static_cast<uint32_t>(settings_->integer(key));
+        else if (key == K::RcTimeout)
+            link_.RcTimeoutMs = static_cast<uint32_t>(settings_->integer(key));
+        else if (key == K::HintHidePause)
+            SetHintHidePause(settings_->integer(key));
+    });
+}
+
 void TFMain::LoadSettings() {
     Settings& s = *settings_;
     s.load();
@@ -128,16 +144,14 @@ void TFMain::LoadSettings() {
     resize(bounds.size());
     loadedState_ = s.integer(K::State);
     s.setNormalBounds(x(), y(), width(), height());
-    tsAdvanced->seTxTimeout->setValue(s.integer(K::TxTimeout));
-    tsAdvanced->seRcTimeout->setValue(s.integer(K::RcTimeout));
-    link_.TxTimeoutMs = static_cast<uint32_t>(tsAdvanced->seTxTimeout->value());
-    link_.RcTimeoutMs = static_cast<uint32_t>(tsAdvanced->seRcTimeout->value());
-    timeTab_->seDelay->setValue(s.integer(K::TimeRdDelay));
-    optionsTab->LoadSettings(s); // colours and options, the three switches above among them
+    boundsLoaded_ = true;
+    // The controls, the options and the records view followed the loaded values; the link
+    // and the hints get theirs here even where the file left the defaults.
+    link_.TxTimeoutMs = static_cast<uint32_t>(s.integer(K::TxTimeout));
+    link_.RcTimeoutMs = static_cast<uint32_t>(s.integer(K::RcTimeout));
     recordsTab->ServiceMode = ctx_.commandLine.serviceMode;
-    recordsTab->SetMaxTCnt(s.integer(K::MaxTCnt)); // brought into 0 ... 24
-    hintHidePause_ = s.integer(K::HintHidePause);
-    SetHintHidePause(hintHidePause_); // every hint of the program, tool tips too
+    recordsTab->SetMaxTCnt(s.integer(K::MaxTCnt)); // the grid laid out at once
+    SetHintHidePause(s.integer(K::HintHidePause)); // every hint of the program, tool tips too
     // Loading a check box acts like the user's click: the hints switch takes effect.
     CBHintsClick();
 }
@@ -164,12 +178,7 @@ void TFMain::SaveSettings() {
     if (windowState() & Qt::WindowMaximized)
         state = Settings::kStateMaximised;
     s.setInteger(K::State, state);
-    s.setInteger(K::TxTimeout, tsAdvanced->seTxTimeout->value());
-    s.setInteger(K::RcTimeout, tsAdvanced->seRcTimeout->value());
-    s.setInteger(K::TimeRdDelay, timeTab_->seDelay->value());
-    optionsTab->SaveSettings(s);
-    s.setInteger(K::MaxTCnt, recordsTab->MaxTCnt());
-    s.setInteger(K::HintHidePause, hintHidePause_);
+    // Every other value has been in the settings since it changed.
     if (!s.save())
         ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(s.errorText()),
                               DialogService::Icon::Error);

@@ -20,9 +20,27 @@ bool ValidRow(int row) {
 
 } // namespace
 
-OptionModel::OptionModel(QObject* parent) : QObject(parent) {
-    for (int k = 1; k <= kRanges; ++k)
-        colours_[static_cast<size_t>(k - 1)] = DefaultColour(k);
+OptionModel::OptionModel(Settings& settings, QObject* parent)
+    : QObject(parent), settings_(settings) {
+    connect(&settings_, &Settings::changed, this, &OptionModel::OnSettingChanged);
+}
+
+// No data folder: these settings are never loaded or saved.
+OptionModel::OptionModel(QObject* parent)
+    : QObject(parent), own_(std::make_unique<Settings>(QString())), settings_(*own_) {
+    connect(&settings_, &Settings::changed, this, &OptionModel::OnSettingChanged);
+}
+
+OptionModel::~OptionModel() = default;
+
+void OptionModel::OnSettingChanged(SettingKey key) {
+    if (key == SettingKey::Decs || key == SettingKey::tSetpoint) {
+        emit formatsChanged();
+        return;
+    }
+    const int row = static_cast<int>(key) - static_cast<int>(SettingKey::Clr1) + 1;
+    if (ValidRow(row) && !resetting_)
+        emit coloursChanged();
 }
 
 QString OptionModel::RangeLabel(int row) {
@@ -34,22 +52,21 @@ QColor OptionModel::DefaultColour(int row) {
 }
 
 QColor OptionModel::Colour(int row) const {
-    return ValidRow(row) ? colours_[static_cast<size_t>(row - 1)] : QColor();
+    return ValidRow(row) ? FromStored(settings_.integer(ColourKey(row))) : QColor();
 }
 
 void OptionModel::SetColour(int row, const QColor& c) {
     if (!ValidRow(row) || !c.isValid())
         return;
-    const QColor rgb = QColor(c.rgb()); // 24 bits: the alpha is not kept
-    if (colours_[static_cast<size_t>(row - 1)] == rgb)
-        return;
-    colours_[static_cast<size_t>(row - 1)] = rgb;
-    emit coloursChanged();
+    // 24 bits: the alpha is not kept. The settings signal only a colour that differs.
+    settings_.setInteger(ColourKey(row), ToStored(QColor(c.rgb())));
 }
 
 void OptionModel::ResetColours() {
+    resetting_ = true;
     for (int k = 1; k <= kRanges; ++k)
-        colours_[static_cast<size_t>(k - 1)] = DefaultColour(k);
+        settings_.setInteger(ColourKey(k), SettingDefault(ColourKey(k)));
+    resetting_ = false;
     emit coloursChanged();
 }
 
@@ -62,13 +79,11 @@ QColor OptionModel::FromStored(int value) {
 }
 
 void OptionModel::SetDecimals(int n) {
-    decimals_ = std::clamp(n, kDecimalsMin, kDecimalsMax);
-    emit formatsChanged();
+    settings_.setInteger(SettingKey::Decs, n); // the settings clamp to the table's range
 }
 
 void OptionModel::SetSetpoint(int t) {
-    setpoint_ = std::clamp(t, kSetpointMin, kSetpointMax);
-    emit formatsChanged();
+    settings_.setInteger(SettingKey::tSetpoint, t);
 }
 
 QString OptionModel::DisplayPattern(int decimals) {
@@ -84,8 +99,8 @@ QString OptionModel::DisplayPattern(int decimals) {
 
 ViewFormat OptionModel::Format() const {
     ViewFormat f;
-    f.decimals = decimals_;
-    f.setpoint = setpoint_;
+    f.decimals = Decimals();
+    f.setpoint = Setpoint();
     // Temperatures keep the user's own decimal separator; only dates and times are made
     // Russian for everyone (the default locale).
     f.decimalPoint = QLocale::system().decimalPoint();

@@ -1,16 +1,18 @@
 #pragma once
 // The presentation options that the records view, the export and the report read:
 // the colour range table, the decimals with the two temperature formats, and the
-// permitted temperature (setpoint). One object for the whole run; the options tab
-// edits it and the records grid repaints on its signals.
+// permitted temperature (setpoint). The values themselves live in the settings
+// (Clr1 ... Clr7, Decs, tSetpoint): the model reads them there, writes its changes there
+// and turns the settings' changes into its two signals, on which the records grid repaints.
 #include "models/recordsview.h"
+#include "settings/settings.h"
 #include "settings/settingstable.h"
 
 #include <QColor>
 #include <QObject>
 #include <QString>
 
-#include <array>
+#include <memory>
 
 namespace rof2 {
 
@@ -26,7 +28,13 @@ public:
                          kDecimalsMax = SettingMaximum(SettingKey::Decs),
                          kDecimalsDefault = SettingDefault(SettingKey::Decs);
 
+    // Over the program's settings, which must outlive the model.
+    explicit OptionModel(Settings& settings, QObject* parent = nullptr);
+    // On its own (tests, benchmarks): holds default settings of its own, tied to no file.
     explicit OptionModel(QObject* parent = nullptr);
+    ~OptionModel() override;
+
+    Settings& settings() const { return settings_; }
 
     // --- Colour range table; rows 1 (hottest) to 7 (coldest) ---
     static QString RangeLabel(int row); // " 50°C и выше" ...
@@ -39,14 +47,14 @@ public:
     static QColor FromStored(int value);
 
     // --- Temperature formats ---
-    int Decimals() const { return decimals_; }
-    void SetDecimals(int n); // clamped to 0 ... 2; emits formatsChanged
-    int Setpoint() const { return setpoint_; }
-    void SetSetpoint(int t); // clamped to 0 ... 70; emits formatsChanged
+    int Decimals() const { return settings_.integer(SettingKey::Decs); }
+    void SetDecimals(int n); // clamped to 0 ... 2; formatsChanged when it differs
+    int Setpoint() const { return settings_.integer(SettingKey::tSetpoint); }
+    void SetSetpoint(int t); // clamped to 0 ... 70; formatsChanged when it differs
     // "%.1f" for one decimal.
-    QString TextFormat() const { return TemperatureFormat(decimals_); }
+    QString TextFormat() const { return TemperatureFormat(Decimals()); }
     // "##0", "##0.0" or "##0.00".
-    QString DisplayPattern() const { return DisplayPattern(decimals_); }
+    QString DisplayPattern() const { return DisplayPattern(Decimals()); }
     static QString DisplayPattern(int decimals);
     // What the records view needs, with the user's locale's decimal separator.
     ViewFormat Format() const;
@@ -57,9 +65,11 @@ signals:
     void formatsChanged();
 
 private:
-    std::array<QColor, kRanges> colours_;
-    int decimals_ = kDecimalsDefault;
-    int setpoint_ = kSetpointDefault;
+    void OnSettingChanged(SettingKey key);
+
+    std::unique_ptr<Settings> own_; // only when made on its own
+    Settings& settings_;
+    bool resetting_ = false; // the reset signals once for all seven colours
 };
 
 } // namespace rof2

@@ -14,10 +14,12 @@
 namespace rof2 {
 
 // The user settings file ROF2.ini: the 28 keys of the settings table in the sections Window,
-// Connection, Colors and Options, with their values. Loaded once at start-up and saved once at
-// exit by the main window, which applies the values to its controls; changed() tells readers
-// of a value when it changes. Values are plain: colours are R + 256·G + 65536·B integers. The
-// file lives in the data folder (the program's own folder is not writable on Linux).
+// Connection, Colors and Options, with their values. While the program runs this object is
+// the only holder of every value: the controls write the user's changes here at once, and the
+// controls and the readers of a value follow changed(). The main window loads the file once at
+// start-up and saves it once at exit. Values are plain: colours are R + 256·G + 65536·B
+// integers. The file lives in the data folder (the program's own folder is not writable on
+// Linux).
 class Settings : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "views/optionstab.h"
 
 #include "views/hinttext.h"
+#include "views/settingcontrols.h"
 
 #include "models/optionmodel.h"
 #include "settings/settings.h"
@@ -12,9 +13,6 @@ namespace rof2 {
 namespace {
 
 using K = Settings::Key;
-
-constexpr K kColourKeys[OptionModel::kRanges] = {K::Clr1, K::Clr2, K::Clr3, K::Clr4,
-                                                 K::Clr5, K::Clr6, K::Clr7};
 
 } // namespace
 
@@ -44,8 +42,6 @@ OptionsTab::OptionsTab(OptionModel& options, QWidget* parent) : QWidget(parent),
                            "Уменьшение значения повышает быстродействие программы."));
     for (ArrowSpinBox* s : {seTmax, seDecimals, seMaxRecords})
         s->setFixedWidth(64);
-    connect(seTmax, &QSpinBox::valueChanged, &options_, &OptionModel::SetSetpoint);
-    connect(seDecimals, &QSpinBox::valueChanged, &options_, &OptionModel::SetDecimals);
 
     auto check = [this](const char* name, const QString& caption, bool on, const QString& hint) {
         auto* c = new QCheckBox(caption, this);
@@ -121,40 +117,21 @@ OptionsTab::OptionsTab(OptionModel& options, QWidget* parent) : QWidget(parent),
     lay->addLayout(report, 1, 1);
     lay->setColumnStretch(1, 1);
     lay->setRowStretch(2, 1);
-}
 
-void OptionsTab::LoadSettings(const Settings& s) {
-    for (int k = 1; k <= OptionModel::kRanges; ++k)
-        options_.SetColour(k, OptionModel::FromStored(s.integer(kColourKeys[k - 1])));
-    // The fields clamp into their limits; a change runs the field's own reaction.
-    seTmax->setValue(s.integer(K::tSetpoint));
-    seMaxRecords->setValue(s.integer(K::MaxRecords));
-    seDecimals->setValue(s.integer(K::Decs));
-    cbAutoSync->setChecked(s.boolean(K::AutoSynchr));
-    cbAutoRead->setChecked(s.boolean(K::AutoRead));
-    chkExcColsDis->setChecked(s.boolean(K::ExcColsDis));
-    chkAsText->setChecked(s.boolean(K::ExportAsText));
-    CBHints->setChecked(s.boolean(K::HintsEn));
-    // Shown whole even beyond the typing limit.
-    leHeader1->LoadText(s.text(K::ReportHeader1));
-    leHeader2->LoadText(s.text(K::ReportHeader2));
-    rgOrient->SetItemIndex(std::clamp(s.integer(K::PaperOrient), -1, 2));
-}
-
-void OptionsTab::SaveSettings(Settings& s) const {
-    for (int k = 1; k <= OptionModel::kRanges; ++k)
-        s.setInteger(kColourKeys[k - 1], OptionModel::ToStored(options_.Colour(k)));
-    s.setInteger(K::tSetpoint, seTmax->value());
-    s.setInteger(K::MaxRecords, seMaxRecords->value());
-    s.setInteger(K::Decs, seDecimals->value());
-    s.setBoolean(K::AutoSynchr, cbAutoSync->isChecked());
-    s.setBoolean(K::AutoRead, cbAutoRead->isChecked());
-    s.setBoolean(K::ExcColsDis, chkExcColsDis->isChecked());
-    s.setBoolean(K::ExportAsText, chkAsText->isChecked());
-    s.setBoolean(K::HintsEn, CBHints->isChecked());
-    s.setText(K::ReportHeader1, leHeader1->text());
-    s.setText(K::ReportHeader2, leHeader2->text());
-    s.setInteger(K::PaperOrient, rgOrient->ItemIndex());
+    // The fields clamp into the same limits as the settings; the setpoint and the
+    // decimals reach the records view through the OptionModel's signals.
+    Settings& s = options_.settings();
+    BindSpinBox(seTmax, s, K::tSetpoint);
+    BindSpinBox(seMaxRecords, s, K::MaxRecords);
+    BindSpinBox(seDecimals, s, K::Decs);
+    BindCheckBox(cbAutoSync, s, K::AutoSynchr);
+    BindCheckBox(cbAutoRead, s, K::AutoRead);
+    BindCheckBox(chkExcColsDis, s, K::ExcColsDis);
+    BindCheckBox(chkAsText, s, K::ExportAsText);
+    BindCheckBox(CBHints, s, K::HintsEn);
+    BindHeaderEdit(leHeader1, s, K::ReportHeader1);
+    BindHeaderEdit(leHeader2, s, K::ReportHeader2);
+    BindRadioGroup(rgOrient, s, K::PaperOrient);
 }
 
 } // namespace rof2

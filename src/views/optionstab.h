@@ -1,9 +1,10 @@
 #pragma once
 // The options tab (tsOptions): the colour table, the setpoint, decimals and
 // maximum records fields, the five check boxes, the two report headers and the
-// paper orientation. Colours, decimals and setpoint act at once through the
-// OptionModel; everything else is read where it is used. Values come from the
-// settings file at start-up and go back to it at exit.
+// paper orientation. Every control is tied to its setting in the OptionModel's
+// settings: a change is the setting's at once, and the settings' changes show
+// here. Colours, decimals and setpoint reach the records view through the
+// OptionModel; everything else is read from the settings where it is used.
 #include "views/arrowspinbox.h"
 #include "views/colortable.h"
 #include "views/headeredit.h"
@@ -16,17 +17,11 @@
 namespace rof2 {
 
 class OptionModel;
-class Settings;
 
 class OptionsTab : public QWidget {
     Q_OBJECT
 public:
     OptionsTab(OptionModel& options, QWidget* parent = nullptr);
-
-    // All option keys of the settings (colours, Options section except MaxTCnt and the
-    // hint hiding time, which the main window keeps).
-    void LoadSettings(const Settings& s);
-    void SaveSettings(Settings& s) const;
 
     // The system beep of the locked field; tests count it.
     void SetBeep(const std::function<void()>& beep) { seMaxRecords->Beep = beep; }

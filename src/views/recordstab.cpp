@@ -58,6 +58,10 @@ RecordsTab::RecordsTab(OptionModel& options, QWidget* parent) : QWidget(parent),
     });
     connect(&options_, &OptionModel::formatsChanged, this,
             [this] { model->SetFormat(options_.Format()); });
+    connect(&options_.settings(), &Settings::changed, this, [this](SettingKey key) {
+        if (key == SettingKey::MaxTCnt)
+            dbg3->SetSensorColumns(MaxTCnt());
+    });
 }
 
 void RecordsTab::BuildNavigator() {
@@ -244,8 +248,14 @@ void RecordsTab::ReloadSuspensions() {
 }
 
 void RecordsTab::SetSensorColumns(int n) {
-    maxTCnt_ = std::clamp(n, 0, kMaxLevels);
-    dbg3->SetSensorColumns(maxTCnt_);
+    // The settings bring n into 0 ... 24, the grid's level columns.
+    static_assert(SettingMaximum(SettingKey::MaxTCnt) == kMaxLevels);
+    options_.settings().setInteger(SettingKey::MaxTCnt, n);
+    dbg3->SetSensorColumns(MaxTCnt());
+}
+
+int RecordsTab::MaxTCnt() const {
+    return options_.settings().integer(SettingKey::MaxTCnt);
 }
 
 void RecordsTab::SetMaxTCnt(int n) {

@@ -54,10 +54,11 @@ public:
     // The registered numbers (ascending), read when the view is refreshed, so that the
     // suspension list is whole again after the records were cleared.
     std::function<std::vector<int>()> RegisteredNumbers;
-    // Shows levels 1 ... n; n outside 0 ... 24 is brought into that range.
+    // Shows levels 1 ... n; n outside 0 ... 24 is brought into that range. The count is
+    // the MaxTCnt setting (saved at exit), held by the settings; their changes lay out too.
     void SetSensorColumns(int n);
-    int MaxTCnt() const { return maxTCnt_; }
-    void SetMaxTCnt(int n); // the loaded value; laid out at once
+    int MaxTCnt() const;
+    void SetMaxTCnt(int n); // laid out at once
     // Rows visible through the filters (the first status panel).
     int RecordCount() const;
     QString RecordCountText() const; // "Записей: N"
@@ -110,7 +111,6 @@ private:
     // The store while it is open; null once it is closed.
     Rof2Store* OpenStore() const;
     RecordFilter filter_;
-    int maxTCnt_ = SettingDefault(SettingKey::MaxTCnt);
 };
 
 } // namespace rof2

@@ -11,8 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
-
 using namespace rof2;
 using K = Settings::Key;
 
@@ -20,26 +18,24 @@ namespace {
 
 struct Fixture {
     QTemporaryDir tmp;
-    OptionModel options;
+    // The one holder of the values: the model and the tab work on it.
+    Settings settings{tmp.path()};
+    OptionModel options{settings};
     OptionsTab tab{options};
     int beeps = 0;
     Fixture() {
         tab.SetBeep([this] { ++beeps; });
     }
 
-    // The settings object signals its changes, so it stays in one place: here.
-    std::unique_ptr<Settings> settings;
-
+    // Writes the file and loads it; the tab follows what the settings load.
     Settings& Load(const QByteArray& options, const QByteArray& colors = {}) {
         QFile f(tmp.filePath(QString::fromLatin1(Settings::kFileName)));
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write the settings file");
         f.write("[Colors]\r\n" + colors + "[Options]\r\n" + options);
         f.close();
-        settings = std::make_unique<Settings>(tmp.path());
-        settings->load();
-        tab.LoadSettings(*settings);
-        return *settings;
+        settings.load();
+        return settings;
     }
 };
 
@@ -127,8 +123,8 @@ void TstOptionsTab::loadAndSave() {
     QCOMPARE(f.tab.leHeader1->text(), QString::fromLatin1(longHeader)); // shown whole
     QCOMPARE(f.tab.rgOrient->ItemIndex(), 1);
 
+    // Changes are the settings' at once: nothing is copied back at the exit.
     f.options.SetColour(1, QColor(1, 2, 3));
-    f.tab.SaveSettings(s);
     QCOMPARE(s.integer(K::Clr1), 1 + 2 * 256 + 3 * 65536);
     QCOMPARE(s.integer(K::Clr3), 0x123456);
     QCOMPARE(s.integer(K::Clr7), 16765440);
