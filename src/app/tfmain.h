@@ -4,9 +4,7 @@
 // import with its progress window, the hints and the service tab.
 #include "app/commandline.h"
 #include "database/rof2store.h"
-#include "database/synctable.h"
 #include "device/usblink.h"
-#include "operations/clocksync.h"
 #include "operations/devicesession.h"
 #include "settings/settings.h"
 #include "views/dialogservice.h"
@@ -35,11 +33,11 @@ namespace sim {
 class SimulatedBackend;
 }
 
+class BatteryIndicator;
 class OptionModel;
 class OptionsTab;
 class PodvsTab;
 class RecordsTab;
-class TCnGauge;
 class TMenuItemHint;
 class ServiceTab;
 class TimeTab;
@@ -104,11 +102,10 @@ public:
     void actClearDevExecute();
     void actClearDBExecute();
     void tsTimeShow();
-    // The last synchronisation and correction of the connected logger.
-    void ShowLastSync();
     TimeTab* TimeControls() const { return timeTab_; }
+    // pnlAccum, pnlAcc and their gauges on the tool bar.
+    BatteryIndicator* Battery() const { return battery_; }
     void actTUCReadExecute();
-    void tmrAccumTimer();
     void tmr1Timer();
     void CBHintsClick();
 
@@ -120,8 +117,6 @@ public:
 
     bool ServiceMode() const { return serviceMode_; }
     bool& JustCleared; // the session's: the last memory clear succeeded
-    int AccumStep = 0;
-    int ChargePercent = 0;
 
     // Controls (names as the program's other parts know them).
     QToolBar* tlb1;
@@ -152,13 +147,8 @@ public:
     QCheckBox* cbAutoRead;
     QCheckBox* cbAutoSync;
     QCheckBox* CBHints;
-    QFrame* pnlAccum; // the battery's body
-    TCnGauge* pbCharge;
-    TCnGauge* pbAccum;
-    QFrame* pnlAcc; // the battery's terminal
     QTimer& tmrTUC; // the parameter poll (the session's timer)
-    QTimer tmrAccum;
-    QTimer tmr1; // the log-reveal gesture
+    QTimer tmr1;    // the log-reveal gesture
     TMenuItemHint* MenuItemHint = nullptr;
     TextPane* RE3() const;
     std::array<QLabel*, 4> SB{};
@@ -189,19 +179,12 @@ private:
     void BuildMenuAndToolBar();
     void BuildTabs();
     void BuildStatusBar();
-    void BuildBattery();
     void BuildTimeTab();
-    void ShowSyncGrid();
-    void ShowDeviceTimeView(const std::optional<DeviceTimeView>& v);
     void ShowStoreError(const QString& text);
-    void ClearRecordsView();
     void LoadSettings();
     void SaveSettings();
     void ApplyServiceMode();
     void RememberBounds();
-    void LayoutBattery(int chargeWidth);
-    void pbAccumResize();
-    void ShowBatteryUnknown();
     void SetHint(QObject* o, const QString& hint);
     void tsRecordsShow();
     void OnMenuHovered(QAction* item);
@@ -212,9 +195,8 @@ private:
     TFMainContext ctx_;
     UsbLink& link_; // the session's
     Rof2Store store_;
-    std::unique_ptr<SyncTable> syncTable_;
-    std::unique_ptr<ClockSync> clock_;
     TimeTab* timeTab_ = nullptr;
+    BatteryIndicator* battery_ = nullptr;
     std::unique_ptr<Settings> settings_;
     QPointer<TFProgress> progress_;
     bool serviceMode_ = false;
