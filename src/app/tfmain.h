@@ -86,13 +86,8 @@ public:
     Rof2Store& Store() { return store_; }
     // One device-change event from the watcher; re-checks the link once.
     void OnUsbEvent(uint32_t event);
-    void UpdateConnectionState();
 
-    // --- Status bar ---
-    void ShowOperationStart(const QAction* action);
-    void ShowResult(ResultCode code);
-    QString PanelText(int panel) const;
-    void ShowRecordCount();
+    QString PanelText(int panel) const; // a status bar panel
 
     // --- Actions and their handlers ---
     void actRecReadExecute();
@@ -107,13 +102,6 @@ public:
     BatteryIndicator* Battery() const { return battery_; }
     void actTUCReadExecute();
     void tmr1Timer();
-    void CBHintsClick();
-
-    // Resize rules of the window.
-    void FormResize();
-    // Shows or hides a page of PC1. A hidden page cannot be reached in any way:
-    // not by its tab, Ctrl+Tab, Ctrl+Shift+Tab or the wheel over the tab bar.
-    void ShowTab(QWidget* page, bool on);
 
     bool ServiceMode() const { return serviceMode_; }
     bool& JustCleared; // the session's: the last memory clear succeeded
@@ -175,6 +163,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void UpdateConnectionState();
+    // The status bar: the operation that starts, a result code, the visible rows.
+    void ShowOperationStart(const QAction* action);
+    void ShowResult(ResultCode code);
+    void ShowRecordCount();
+    void CBHintsClick();
+    // Resize rules of the window.
+    void FormResize();
+    // Shows or hides a page of PC1. A hidden page cannot be reached in any way:
+    // not by its tab, Ctrl+Tab, Ctrl+Shift+Tab or the wheel over the tab bar.
+    void ShowTab(QWidget* page, bool on);
     void BuildActions();
     void BuildMenuAndToolBar();
     void BuildTabs();
