@@ -1,6 +1,5 @@
 // The main window's side of the device link: connection state, status bar
 // reporting, the battery poll and its indicator, and the record import.
-#include "app/importtexts.h"
 #include "app/tfmain.h"
 #include "operations/connectplan.h"
 #include "operations/importreader.h"
@@ -9,6 +8,7 @@
 #include "simulator/simulatedbackend.h"
 #include "views/batteryindicator.h"
 #include "views/cngauge.h"
+#include "views/importtexts.h"
 #include "views/optionstab.h"
 #include "views/podvstab.h"
 #include "views/recordstab.h"
