@@ -121,13 +121,7 @@ void TFMain::actRecReadExecute() {
             progress_ = new TFProgress(this);
             progress_->show();
         }
-        progress_->setWindowTitle(ImportPhaseCaption(p.phase));
-        TCnGauge* g = progress_->CnG;
-        if (ImportPhaseRed(p.phase))
-            g->SetFill(Qt::red);
-        g->SetMinValue(p.minimum);
-        g->SetMaxValue(p.maximum);
-        g->SetProgress(p.position);
+        progress_->ShowImportStep(p);
         if (OnProgressShown)
             OnProgressShown(*progress_);
         // Paint the gauge; user input stays blocked by the disabled windows.
