@@ -4,7 +4,7 @@
 
 #include "models/optionmodel.h"
 #include "operations/statustext.h"
-#include "views/cngauge.h"
+#include "views/batteryindicator.h"
 #include "views/icons.h"
 #include "views/menuitemhint.h"
 #include "views/optionstab.h"
@@ -31,10 +31,8 @@
 namespace rof2 {
 
 namespace {
-constexpr int kBatteryWidth = 80;
-constexpr int kBatteryHeight = 24;
-constexpr int kBatteryTop = 12;
-constexpr int kTerminalTop = 18;
+// The battery stands this far from the window's right edge.
+constexpr int kBatteryRightMargin = 16;
 constexpr int kToolBarHeight = 48;
 const std::array<int, 4> kPanelWidths = {150, 150, 200, 150};
 
@@ -76,11 +74,10 @@ TFMain::TFMain(const TFMainContext& context)
     BuildMenuAndToolBar();
     BuildTabs();
     BuildStatusBar();
-    BuildBattery();
+    battery_ = new BatteryIndicator(tlb1, this);
     BuildTimeTab();
     BindSettings();
 
-    tmrAccum.setInterval(50);
     tmr1.setInterval(3000);
     connect(&tmrTUC, &QTimer::timeout, this, &TFMain::actTUCReadExecute);
     connect(session_.get(), &DeviceSession::waitChanged, this, [](bool waiting) {
@@ -91,7 +88,6 @@ TFMain::TFMain(const TFMainContext& context)
     });
     connect(session_.get(), &DeviceSession::usbEventHandled, this, &TFMain::ShowUsbState);
     connect(session_.get(), &DeviceSession::closeDue, this, &QWidget::close);
-    connect(&tmrAccum, &QTimer::timeout, this, &TFMain::tmrAccumTimer);
     connect(&tmr1, &QTimer::timeout, this, &TFMain::tmr1Timer);
 }
 
@@ -319,58 +315,8 @@ QString TFMain::PanelText(int panel) const {
     return SB.at(static_cast<size_t>(panel))->text();
 }
 
-void TFMain::BuildBattery() {
-    pnlAccum = new QFrame(tlb1);
-    pnlAccum->setObjectName(QStringLiteral("pnlAccum"));
-    pnlAccum->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pnlAccum->setLineWidth(1);
-    pnlAccum->setFixedSize(kBatteryWidth, kBatteryHeight);
-    pbCharge = new TCnGauge(pnlAccum);
-    pbCharge->setObjectName(QStringLiteral("pbCharge"));
-    pbCharge->SetFill(QColor(0, 255, 0)); // lime
-    pbAccum = new TCnGauge(pnlAccum);
-    pbAccum->setObjectName(QStringLiteral("pbAccum"));
-    pbAccum->SetFill(Qt::red, Qt::yellow);
-    connect(pbAccum, &TCnGauge::Resized, this, &TFMain::pbAccumResize);
-    pbCharge->hide();
-    pbAccum->hide();
-    LayoutBattery(40);
-
-    pnlAcc = new QFrame(tlb1);
-    pnlAcc->setObjectName(QStringLiteral("pnlAcc"));
-    pnlAcc->setFixedSize(6, 12);
-    // Button-shadow grey; set as a style because the tool bar's style sheet
-    // would override a palette colour.
-    pnlAcc->setStyleSheet(QStringLiteral("QFrame#pnlAcc { background-color: %1; border: none; }")
-                              .arg(palette().color(QPalette::Dark).name()));
-    SetHint(pnlAccum, kBatteryUnknownHint);
-    SetHint(pnlAcc, kBatteryUnknownHint);
-    pnlAccum->raise();
-    pnlAcc->raise();
-}
-
-// The charge bar takes `chargeWidth` pixels from the left of the body (none when
-// the voltage is under empty); the charging gauge fills the rest.
-void TFMain::LayoutBattery(int chargeWidth) {
-    const QRect c = pnlAccum->contentsRect();
-    const int w = std::clamp(chargeWidth, 0, c.width());
-    pbCharge->setGeometry(c.left(), c.top(), w, c.height());
-    pbAccum->setGeometry(c.left() + w, c.top(), c.width() - w, c.height());
-    // A hidden gauge gets its resize event only when shown; the range must be right now.
-    pbAccumResize();
-}
-
-void TFMain::pbAccumResize() {
-    pbAccum->SetMaxValue(pbAccum->width());
-}
-
 void TFMain::FormResize() {
-    const int cw = width();
-    const int left = cw - pnlAccum->width() - 16;
-    pnlAccum->move(left, kBatteryTop);
-    pnlAcc->move(left + pnlAccum->width() - 1, kTerminalTop);
-    pnlAccum->raise();
-    pnlAcc->raise();
+    battery_->MoveRightEdgeTo(width() - kBatteryRightMargin);
     if (PC1->isTabVisible(PC1->indexOf(tsAdvanced)))
         tsAdvanced->Relayout();
     RememberBounds();

@@ -4,9 +4,7 @@
 // import with its progress window, the hints and the service tab.
 #include "app/commandline.h"
 #include "database/rof2store.h"
-#include "database/synctable.h"
 #include "device/usblink.h"
-#include "operations/clocksync.h"
 #include "operations/devicesession.h"
 #include "settings/settings.h"
 #include "views/dialogservice.h"
@@ -35,11 +33,11 @@ namespace sim {
 class SimulatedBackend;
 }
 
+class BatteryIndicator;
 class OptionModel;
 class OptionsTab;
 class PodvsTab;
 class RecordsTab;
-class TCnGauge;
 class TMenuItemHint;
 class ServiceTab;
 class TimeTab;
@@ -88,13 +86,8 @@ public:
     Rof2Store& Store() { return store_; }
     // One device-change event from the watcher; re-checks the link once.
     void OnUsbEvent(uint32_t event);
-    void UpdateConnectionState();
 
-    // --- Status bar ---
-    void ShowOperationStart(const QAction* action);
-    void ShowResult(ResultCode code);
-    QString PanelText(int panel) const;
-    void ShowRecordCount();
+    QString PanelText(int panel) const; // a status bar panel
 
     // --- Actions and their handlers ---
     void actRecReadExecute();
@@ -104,24 +97,14 @@ public:
     void actClearDevExecute();
     void actClearDBExecute();
     void tsTimeShow();
-    // The last synchronisation and correction of the connected logger.
-    void ShowLastSync();
     TimeTab* TimeControls() const { return timeTab_; }
+    // pnlAccum, pnlAcc and their gauges on the tool bar.
+    BatteryIndicator* Battery() const { return battery_; }
     void actTUCReadExecute();
-    void tmrAccumTimer();
     void tmr1Timer();
-    void CBHintsClick();
-
-    // Resize rules of the window.
-    void FormResize();
-    // Shows or hides a page of PC1. A hidden page cannot be reached in any way:
-    // not by its tab, Ctrl+Tab, Ctrl+Shift+Tab or the wheel over the tab bar.
-    void ShowTab(QWidget* page, bool on);
 
     bool ServiceMode() const { return serviceMode_; }
     bool& JustCleared; // the session's: the last memory clear succeeded
-    int AccumStep = 0;
-    int ChargePercent = 0;
 
     // Controls (names as the program's other parts know them).
     QToolBar* tlb1;
@@ -152,13 +135,8 @@ public:
     QCheckBox* cbAutoRead;
     QCheckBox* cbAutoSync;
     QCheckBox* CBHints;
-    QFrame* pnlAccum; // the battery's body
-    TCnGauge* pbCharge;
-    TCnGauge* pbAccum;
-    QFrame* pnlAcc; // the battery's terminal
     QTimer& tmrTUC; // the parameter poll (the session's timer)
-    QTimer tmrAccum;
-    QTimer tmr1; // the log-reveal gesture
+    QTimer tmr1;    // the log-reveal gesture
     TMenuItemHint* MenuItemHint = nullptr;
     TextPane* RE3() const;
     std::array<QLabel*, 4> SB{};
@@ -187,24 +165,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void UpdateConnectionState();
+    // The status bar: the operation that starts, a result code, the visible rows.
+    void ShowOperationStart(const QAction* action);
+    void ShowResult(ResultCode code);
+    void ShowRecordCount();
+    void CBHintsClick();
+    // Resize rules of the window.
+    void FormResize();
+    // Shows or hides a page of PC1. A hidden page cannot be reached in any way:
+    // not by its tab, Ctrl+Tab, Ctrl+Shift+Tab or the wheel over the tab bar.
+    void ShowTab(QWidget* page, bool on);
     void BuildActions();
     void BuildMenuAndToolBar();
     void BuildTabs();
     void BuildStatusBar();
-    void BuildBattery();
     void BuildTimeTab();
-    void ShowSyncGrid();
-    void ShowDeviceTimeView(const std::optional<DeviceTimeView>& v);
     void ShowStoreError(const QString& text);
-    void ClearRecordsView();
     void BindSettings();
     void LoadSettings();
     void SaveSettings();
     void ApplyServiceMode();
     void RememberBounds();
-    void LayoutBattery(int chargeWidth);
-    void pbAccumResize();
-    void ShowBatteryUnknown();
     void SetHint(QObject* o, const QString& hint);
     void tsRecordsShow();
     void OnMenuHovered(QAction* item);
@@ -215,9 +197,8 @@ private:
     TFMainContext ctx_;
     UsbLink& link_; // the session's
     Rof2Store store_;
-    std::unique_ptr<SyncTable> syncTable_;
-    std::unique_ptr<ClockSync> clock_;
     TimeTab* timeTab_ = nullptr;
+    BatteryIndicator* battery_ = nullptr;
     std::unique_ptr<Settings> settings_;
     QPointer<TFProgress> progress_;
     bool serviceMode_ = false;

@@ -1,20 +1,21 @@
 // The main window's side of the device link: connection state, status bar
 // reporting, the battery poll and its indicator, and the record import.
-#include "app/importtexts.h"
 #include "app/tfmain.h"
-#include "models/batterygauge.h"
 #include "operations/connectplan.h"
 #include "operations/importreader.h"
 #include "operations/parampoll.h"
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
+#include "views/batteryindicator.h"
 #include "views/cngauge.h"
+#include "views/importtexts.h"
 #include "views/optionstab.h"
 #include "views/podvstab.h"
 #include "views/recordstab.h"
 #include "views/servicetab.h"
 #include "views/textpane.h"
 #include "views/tfprogress.h"
+#include "views/timetab.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -66,16 +67,13 @@ void TFMain::UpdateConnectionState() {
     // poll is started here when connected.
     const DeviceSession::Operation op(*session_, {false, false, false});
     const bool c = link_.Connected;
-    for (TCnGauge* g : {pbCharge, pbAccum}) {
-        g->setVisible(c);
-        g->SetProgress(g->MinValue());
-    }
+    battery_->ShowConnected(c);
     mmiROF->menuAction()->setEnabled(c);
     actRecRead->setEnabled(c);
     actTimeSynchr->setEnabled(c);
     actTimeRead->setEnabled(c);
     if (c) {
-        ShowLastSync();
+        timeTab_->ShowLastSync();
         setWindowTitle(ConnectedCaption(link_.ProductName, link_.SerialNumber));
         const ConnectPlan plan = session_->PlanConnect(PC1->currentWidget() == tsTime,
                                                        settings_->boolean(SettingKey::AutoSynchr),
@@ -92,55 +90,21 @@ void TFMain::UpdateConnectionState() {
         tmrTUC.start();
     } else {
         tmrTUC.stop();
-        tmrAccum.stop();
+        battery_->ShowDisconnected();
         setWindowTitle(DisconnectedCaption());
         actClearDev->setEnabled(false);
         actCorrWrite->setEnabled(false);
-        SetHint(pnlAccum, kBatteryUnknownHint);
     }
-    SetHint(pnlAcc, HintOf(pnlAccum));
-}
-
-void TFMain::ShowBatteryUnknown() {
-    tmrAccum.stop();
-    pbAccum->hide();
-    pbCharge->hide();
-    SetHint(pnlAccum, kBatteryUnknownHint);
 }
 
 void TFMain::actTUCReadExecute() {
     ShowOperationStart(actTUCRead);
     const ParamPollResult r = PollParams(link_);
-    if (r.code == kRcOk) {
-        const BatteryState& b = *r.battery;
-        ChargePercent = b.chargePercent;
-        if (b.charging) {
-            tmrAccum.start();
-            AccumStep = 1;
-        } else {
-            tmrAccum.stop();
-            pbAccum->SetProgress(pbAccum->MinValue());
-        }
-        // A negative width (under empty) is drawn as an empty bar.
-        LayoutBattery(ChargeBarWidth(b.level, pnlAccum->width()));
-        SetHint(pbAccum, b.hint);
-        pbCharge->SetProgress(pbCharge->MaxValue());
-        pbCharge->show();
-        pbAccum->show();
-        SetHint(pnlAccum, QString());
-    } else {
-        ShowBatteryUnknown();
-    }
-    SetHint(pbCharge, HintOf(pbAccum));
-    SetHint(pnlAcc, HintOf(pnlAccum));
-    ShowResult(r.code);
-}
-
-void TFMain::tmrAccumTimer() {
-    if (pbAccum->Progress() >= pbAccum->MaxValue() || pbAccum->Progress() < pbAccum->MinValue())
-        pbAccum->SetProgress(pbAccum->MinValue());
+    if (r.code == kRcOk)
+        battery_->ShowState(*r.battery);
     else
-        pbAccum->AddProgress(AccumStep);
+        battery_->ShowUnknown();
+    ShowResult(r.code);
 }
 
 void TFMain::actRecReadExecute() {
@@ -158,13 +122,7 @@ void TFMain::actRecReadExecute() {
             progress_ = new TFProgress(this);
             progress_->show();
         }
-        progress_->setWindowTitle(ImportPhaseCaption(p.phase));
-        TCnGauge* g = progress_->CnG;
-        if (ImportPhaseRed(p.phase))
-            g->SetFill(Qt::red);
-        g->SetMinValue(p.minimum);
-        g->SetMaxValue(p.maximum);
-        g->SetProgress(p.position);
+        progress_->ShowImportStep(p);
         if (OnProgressShown)
             OnProgressShown(*progress_);
         // Paint the gauge; user input stays blocked by the disabled windows.

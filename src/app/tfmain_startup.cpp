@@ -2,6 +2,7 @@
 #include "app/tfmain.h"
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
+#include "views/batteryindicator.h"
 #include "views/hinttext.h"
 #include "views/menuitemhint.h"
 #include "views/optionstab.h"
@@ -101,7 +102,7 @@ bool TFMain::FormCreate() {
 void TFMain::ApplyServiceMode() {
     ShowTab(tsAdvanced, serviceMode_);
     timeTab_->SetServiceMode(serviceMode_);
-    ShowSyncGrid();
+    timeTab_->ShowSyncGrid();
     if (serviceMode_) {
         if (ctx_.simulator)
             tsAdvanced->OfferSimulatorPlug(ctx_.simulator->IsPlugged(ctx_.simulatedDevice));
@@ -189,7 +190,7 @@ void TFMain::FormClose() {
         return;
     closed_ = true;
     tmrTUC.stop();
-    tmrAccum.stop();
+    battery_->tmrAccum.stop();
     tmr1.stop();
     if (MenuItemHint)
         MenuItemHint->DoActivateHint(nullptr);

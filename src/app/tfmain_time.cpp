@@ -2,7 +2,6 @@
 // logger and the clearing of the records table.
 #include "app/tfmain.h"
 #include "operations/clearing.h"
-#include "operations/clocksync.h"
 #include "operations/statustext.h"
 #include "views/clearrecordsview.h"
 #include "views/textpane.h"
@@ -18,8 +17,7 @@ void TFMain::BuildTimeTab() {
     l->setContentsMargins(0, 0, 0, 0);
     timeTab_ = new TimeTab(tsTime);
     l->addWidget(timeTab_);
-    syncTable_ = std::make_unique<SyncTable>(store_);
-    clock_ = std::make_unique<ClockSync>(link_, *syncTable_, ctx_.now);
+    timeTab_->AttachClock(link_, store_, ctx_.now, *ctx_.dialogs);
     timeTab_->BindActions(actTimeRead, actTimeSynchr, actCorrWrite);
     connect(actCorrWrite, &QAction::triggered, this, &TFMain::actCorrWriteExecute);
     connect(actClearDev, &QAction::triggered, this, &TFMain::actClearDevExecute);
@@ -35,35 +33,6 @@ void TFMain::tsTimeShow() {
         actTimeRead->trigger();
 }
 
-void TFMain::ShowLastSync() {
-    timeTab_->leLastCorr->clear();
-    timeTab_->leLastSync->clear();
-    const auto row = clock_->LastSync();
-    if (!row)
-        return;
-    // A time the row never got reads as the zero date-time, as the table always showed it.
-    timeTab_->LastSyncTime = row->timeSync.value_or(TimeTab::ZeroDateTime());
-    timeTab_->leLastSync->setText(timeTab_->TimeText(timeTab_->LastSyncTime));
-    timeTab_->LastCorrTime = row->timeCorr.value_or(TimeTab::ZeroDateTime());
-    timeTab_->leLastCorr->setText(timeTab_->TimeText(timeTab_->LastCorrTime));
-}
-
-void TFMain::ShowSyncGrid() {
-    if (serviceMode_)
-        timeTab_->ShowSyncRows(syncTable_->Rows());
-}
-
-void TFMain::ShowDeviceTimeView(const std::optional<DeviceTimeView>& v) {
-    if (!v) {
-        // Not a clock reading (wrong length, impossible date): the fields stay empty.
-        ctx_.dialogs->Beep();
-        return;
-    }
-    timeTab_->ShowDeviceTime(*v);
-    if (v->noInterval)
-        ctx_.dialogs->Beep(); // synchronised this very second: no new correction
-}
-
 void TFMain::ShowStoreError(const QString& text) {
     ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(text), DialogService::Icon::Error);
 }
@@ -73,15 +42,8 @@ void TFMain::actTimeReadExecute() {
         return;
     timeTab_->ClearDeviceFields();
     const DeviceSession::Operation op(*session_);
-
-    const TimeReadResult r = clock_->ReadTime();
-    if (r.code == kRcOk) {
-        ShowDeviceTimeView(r.view);
-        actCorrWrite->setEnabled(true);
-    } else {
-        actCorrWrite->setEnabled(false);
-    }
-    timeTab_->ShowComputerTime(timeTab_->TimeText(r.pc), r.pc);
+    // Only a clock that answered gets a correction.
+    actCorrWrite->setEnabled(timeTab_->ReadClock());
 }
 
 void TFMain::actTimeSynchrExecute() {
@@ -91,17 +53,7 @@ void TFMain::actTimeSynchrExecute() {
     {
         const DeviceSession::Operation op(*session_);
         ShowOperationStart(actTimeSynchr);
-        timeTab_->ClearDeviceFields();
-        timeTab_->STPCWeekDay->clear();
-        timeTab_->STDevWeekDay->clear();
-
-        r = clock_->Synchronise(timeTab_->seDelay->value());
-        timeTab_->LastSyncTime = r.sent;
-        const QString sent = TimeTab::MillisecondText(r.sent);
-        timeTab_->leLastSync->setText(sent);
-        timeTab_->ShowComputerTime(sent, r.sent);
-        ShowDeviceTimeView(r.view);
-        ShowSyncGrid();
+        r = timeTab_->Synchronise();
         ShowResult(r.code);
     }
     // The box comes after the operation's end, as the store's own errors do.
@@ -121,16 +73,7 @@ void TFMain::actCorrWriteExecute() {
     CorrectionResult r;
     {
         const DeviceSession::Operation op(*session_, {true, true, false});
-        r = clock_->WriteCorrection(value);
-        timeTab_->LECorrCurr->setText(r.echo ? QString::number(*r.echo) : QString());
-        timeTab_->MarkCorrEcho(r.echoed);
-        if (r.echoed) {
-            timeTab_->LastCorrTime = r.written;
-            timeTab_->leLastCorr->setText(TimeTab::MillisecondText(r.written));
-            ShowSyncGrid();
-        } else {
-            ctx_.dialogs->Beep();
-        }
+        r = timeTab_->WriteCorrection(*value);
     }
     if (r.echoed && !r.recorded)
         ShowStoreError(r.storeError);
@@ -156,7 +99,8 @@ void TFMain::actClearDBExecute() {
         return;
     if (ctx_.dialogs->Confirm(kProgramTitle + kClearDbCaptionSuffix, kClearDbQuestion)) {
         if (store_.EmptyRecords()) {
-            ClearRecordsView();
+            // The emptied table, both lists emptied and both filters off through their handlers.
+            ClearRecordsTabView(*recordsTab);
         } else {
             // Nothing was deleted: the view, its filters and lists still show the
             // table as it is.
@@ -164,11 +108,6 @@ void TFMain::actClearDBExecute() {
         }
     }
     ShowRecordCount();
-}
-
-void TFMain::ClearRecordsView() {
-    // The emptied table, both lists emptied and both filters off through their handlers.
-    ClearRecordsTabView(*recordsTab);
 }
 
 } // namespace rof2

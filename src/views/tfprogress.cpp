@@ -1,5 +1,7 @@
 #include "views/tfprogress.h"
 
+#include "views/importtexts.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -30,6 +32,15 @@ TFProgress::TFProgress(QWidget* owner)
         move(s->availableGeometry().center() - rect().center());
     // It only shows progress: nothing in it takes input.
     setEnabled(false);
+}
+
+void TFProgress::ShowImportStep(const ImportProgress& p) {
+    setWindowTitle(ImportPhaseCaption(p.phase));
+    if (ImportPhaseRed(p.phase))
+        CnG->SetFill(Qt::red);
+    CnG->SetMinValue(p.minimum);
+    CnG->SetMaxValue(p.maximum);
+    CnG->SetProgress(p.position);
 }
 
 } // namespace rof2

@@ -1,6 +1,8 @@
 #include "views/timetab.h"
 
+#include "database/rof2store.h"
 #include "settings/settingstable.h"
+#include "views/dialogservice.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -170,6 +172,80 @@ TimeTab::TimeTab(QWidget* parent) : QWidget(parent) {
     root->addWidget(dbgSync, 1);
 
     SetServiceMode(false);
+}
+
+TimeTab::~TimeTab() = default;
+
+void TimeTab::AttachClock(UsbLink& link, Rof2Store& store, std::function<QDateTime()> now,
+                          DialogService& dialogs) {
+    syncTable_ = std::make_unique<SyncTable>(store);
+    clock_ = std::make_unique<ClockSync>(link, *syncTable_, std::move(now));
+    dialogs_ = &dialogs;
+}
+
+void TimeTab::ShowLastSync() {
+    leLastCorr->clear();
+    leLastSync->clear();
+    const auto row = clock_->LastSync();
+    if (!row)
+        return;
+    // A time the row never got reads as the zero date-time, as the table always showed it.
+    LastSyncTime = row->timeSync.value_or(ZeroDateTime());
+    leLastSync->setText(TimeText(LastSyncTime));
+    LastCorrTime = row->timeCorr.value_or(ZeroDateTime());
+    leLastCorr->setText(TimeText(LastCorrTime));
+}
+
+void TimeTab::ShowSyncGrid() {
+    if (serviceMode_)
+        ShowSyncRows(syncTable_->Rows());
+}
+
+void TimeTab::ShowDeviceTimeView(const std::optional<DeviceTimeView>& v) {
+    if (!v) {
+        // Not a clock reading (wrong length, impossible date): the fields stay empty.
+        dialogs_->Beep();
+        return;
+    }
+    ShowDeviceTime(*v);
+    if (v->noInterval)
+        dialogs_->Beep(); // synchronised this very second: no new correction
+}
+
+bool TimeTab::ReadClock() {
+    const TimeReadResult r = clock_->ReadTime();
+    if (r.code == kRcOk)
+        ShowDeviceTimeView(r.view);
+    ShowComputerTime(TimeText(r.pc), r.pc);
+    return r.code == kRcOk;
+}
+
+SyncResult TimeTab::Synchronise() {
+    ClearDeviceFields();
+    STPCWeekDay->clear();
+    STDevWeekDay->clear();
+    SyncResult r = clock_->Synchronise(seDelay->value());
+    LastSyncTime = r.sent;
+    const QString sent = MillisecondText(r.sent);
+    leLastSync->setText(sent);
+    ShowComputerTime(sent, r.sent);
+    ShowDeviceTimeView(r.view);
+    ShowSyncGrid();
+    return r;
+}
+
+CorrectionResult TimeTab::WriteCorrection(int value) {
+    CorrectionResult r = clock_->WriteCorrection(value);
+    LECorrCurr->setText(r.echo ? QString::number(*r.echo) : QString());
+    MarkCorrEcho(r.echoed);
+    if (r.echoed) {
+        LastCorrTime = r.written;
+        leLastCorr->setText(MillisecondText(r.written));
+        ShowSyncGrid();
+    } else {
+        dialogs_->Beep();
+    }
+    return r;
 }
 
 QLineEdit* TimeTab::MakeEdit(const char* name) {

@@ -1,9 +1,11 @@
 #pragma once
 // The Time tab "Время": the logger's clock beside the computer's, the last
 // synchronisation and correction of the connected logger, and, in service
-// mode, the correction controls and the Sync grid. The operations themselves
-// are the window's actions; this widget shows what they return.
+// mode, the correction controls and the Sync grid. The tab runs the clock
+// operations on the logger and shows what they return; the window's actions
+// call them inside a device operation and report the result in the status bar.
 #include "database/synctable.h"
+#include "operations/clocksync.h"
 #include "operations/devicetimeview.h"
 
 #include <QDateTime>
@@ -14,12 +16,18 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QAction;
 
 namespace rof2 {
+
+class DialogService;
+class Rof2Store;
+class UsbLink;
 
 // The new-correction box: a spin box whose text may be empty, meaning "no value".
 class CorrSpinBox : public QSpinBox {
@@ -37,6 +45,22 @@ class TimeTab : public QWidget {
     Q_OBJECT
 public:
     explicit TimeTab(QWidget* parent = nullptr);
+    ~TimeTab() override;
+
+    // The clock operations work on this link and the store's Sync table; a reply
+    // that is no clock reading, or a correction not taken, is heard as a beep.
+    void AttachClock(UsbLink& link, Rof2Store& store, std::function<QDateTime()> now,
+                     DialogService& dialogs);
+    // The last synchronisation and correction of the connected logger.
+    void ShowLastSync();
+    // Reads the logger's clock into the fields; true when the logger answered.
+    bool ReadClock();
+    // Sets the logger's clock to the computer's plus the delay and shows the reply.
+    SyncResult Synchronise();
+    // Writes `value` as the new correction and shows the logger's echo.
+    CorrectionResult WriteCorrection(int value);
+    // The Sync grid, in service mode.
+    void ShowSyncGrid();
 
     // Service mode shows the correction controls, the delay and the Sync grid,
     // and gives the times milliseconds.
@@ -96,10 +120,14 @@ public:
     QLabel* LabelOf(const QWidget* control) const;
 
 private:
+    void ShowDeviceTimeView(const std::optional<DeviceTimeView>& v);
     void seCorrNewChange(int value);
     QLineEdit* MakeEdit(const char* name);
     void SetReadOnlyColour(QLineEdit* e, const QColor& c);
 
+    std::unique_ptr<SyncTable> syncTable_;
+    std::unique_ptr<ClockSync> clock_;
+    DialogService* dialogs_ = nullptr;
     bool serviceMode_ = false;
     bool corrMarked_ = false;
     std::vector<QWidget*> serviceOnly_;

@@ -1,6 +1,7 @@
 // Renders the main window over the simulated logger into PNG files, for
 // looking at the layout: rof2-screens OUTDIR. Not a test.
 #include "common/mainwindowfixture.h"
+#include "views/batteryindicator.h"
 #include "views/servicetab.h"
 
 #include <QApplication>
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
         if (!QTest::qWaitForWindowExposed(&w))
             qWarning("window not exposed: the picture may be blank");
         for (int i = 0; i < 30; ++i)
-            w.tmrAccumTimer();
+            w.Battery()->tmrAccumTimer();
         Save(w, out, "service-records.png");
         w.PC1->setCurrentWidget(w.tsAdvanced);
         Save(w, out, "service-tab.png");

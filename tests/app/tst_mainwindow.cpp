@@ -1,5 +1,6 @@
 #include "common/mainwindowfixture.h"
 #include "device/qdevicetime.h"
+#include "views/batteryindicator.h"
 #include "views/cngauge.h"
 #include "views/menuitemhint.h"
 #include "views/optionstab.h"
@@ -91,8 +92,8 @@ private slots:
         QCOMPARE(w.PanelText(3), QString("OK"));
         QVERIFY(w.tmrTUC.isActive());
         QCOMPARE(w.tmrTUC.interval(), 2000);
-        QVERIFY(w.pbCharge->isVisibleTo(&w));
-        QCOMPARE(TFMain::HintOf(w.pnlAccum), QString());
+        QVERIFY(w.Battery()->pbCharge->isVisibleTo(&w));
+        QCOMPARE(TFMain::HintOf(w.Battery()->pnlAccum), QString());
         QCOMPARE(MemoryReads(w), 511);
         QVERIFY(f.dialogs.boxes.empty());
         QVERIFY(!w.Progress()); // closed and freed
@@ -116,10 +117,10 @@ private slots:
         QCOMPARE(w.PanelText(1), QString());
         QCOMPARE(w.PanelText(2), QString());
         QVERIFY(!w.tmrTUC.isActive());
-        QVERIFY(!w.pbCharge->isVisibleTo(&w));
-        QVERIFY(!w.pbAccum->isVisibleTo(&w));
-        QCOMPARE(TFMain::HintOf(w.pnlAccum), kUnknown);
-        QCOMPARE(TFMain::HintOf(w.pnlAcc), kUnknown);
+        QVERIFY(!w.Battery()->pbCharge->isVisibleTo(&w));
+        QVERIFY(!w.Battery()->pbAccum->isVisibleTo(&w));
+        QCOMPARE(TFMain::HintOf(w.Battery()->pnlAccum), kUnknown);
+        QCOMPARE(TFMain::HintOf(w.Battery()->pnlAcc), kUnknown);
         QCOMPARE(f.model.exchanges(), 0);
     }
 
@@ -157,12 +158,12 @@ private slots:
         f.Unplug();
         QCOMPARE(w.windowTitle(), kNotConnected);
         QVERIFY(!w.tmrTUC.isActive());
-        QVERIFY(!w.tmrAccum.isActive());
+        QVERIFY(!w.Battery()->tmrAccum.isActive());
         QVERIFY(!w.actRecRead->isEnabled());
         QVERIFY(!w.actClearDev->isEnabled());
         QVERIFY(!w.mmiROF->menuAction()->isEnabled());
-        QVERIFY(!w.pbCharge->isVisibleTo(&w));
-        QCOMPARE(TFMain::HintOf(w.pnlAcc), kUnknown);
+        QVERIFY(!w.Battery()->pbCharge->isVisibleTo(&w));
+        QCOMPARE(TFMain::HintOf(w.Battery()->pnlAcc), kUnknown);
 
         w.RE3()->clear();
         f.Replug();
@@ -233,23 +234,23 @@ private slots:
         w.actTUCReadExecute();
         QCOMPARE(w.PanelText(2), QString("Чтение параметров"));
         QCOMPARE(w.PanelText(3), QString("OK"));
-        QCOMPARE(w.ChargePercent, percent);
-        QCOMPARE(w.pbCharge->width(), barWidth);
-        QCOMPARE(w.pbAccum->width(), 78 - barWidth); // the rest of the body
-        QCOMPARE(w.pbAccum->MaxValue(), w.pbAccum->width());
-        QCOMPARE(TFMain::HintOf(w.pbAccum), hint);
-        QCOMPARE(TFMain::HintOf(w.pbCharge), hint);
-        QCOMPARE(w.pbCharge->Progress(), w.pbCharge->MaxValue());
-        QVERIFY(w.pbCharge->isVisibleTo(&w));
-        QVERIFY(w.pbAccum->isVisibleTo(&w));
-        QCOMPARE(TFMain::HintOf(w.pnlAccum), QString());
-        QCOMPARE(TFMain::HintOf(w.pnlAcc), QString());
-        QCOMPARE(w.tmrAccum.isActive(), C != 0);
+        QCOMPARE(w.Battery()->ChargePercent, percent);
+        QCOMPARE(w.Battery()->pbCharge->width(), barWidth);
+        QCOMPARE(w.Battery()->pbAccum->width(), 78 - barWidth); // the rest of the body
+        QCOMPARE(w.Battery()->pbAccum->MaxValue(), w.Battery()->pbAccum->width());
+        QCOMPARE(TFMain::HintOf(w.Battery()->pbAccum), hint);
+        QCOMPARE(TFMain::HintOf(w.Battery()->pbCharge), hint);
+        QCOMPARE(w.Battery()->pbCharge->Progress(), w.Battery()->pbCharge->MaxValue());
+        QVERIFY(w.Battery()->pbCharge->isVisibleTo(&w));
+        QVERIFY(w.Battery()->pbAccum->isVisibleTo(&w));
+        QCOMPARE(TFMain::HintOf(w.Battery()->pnlAccum), QString());
+        QCOMPARE(TFMain::HintOf(w.Battery()->pnlAcc), QString());
+        QCOMPARE(w.Battery()->tmrAccum.isActive(), C != 0);
         if (C != 0) {
-            QCOMPARE(w.AccumStep, 1);
-            QCOMPARE(w.tmrAccum.interval(), 50);
+            QCOMPARE(w.Battery()->AccumStep, 1);
+            QCOMPARE(w.Battery()->tmrAccum.interval(), 50);
         } else {
-            QCOMPARE(w.pbAccum->Progress(), w.pbAccum->MinValue());
+            QCOMPARE(w.Battery()->pbAccum->Progress(), w.Battery()->pbAccum->MinValue());
         }
     }
 
@@ -259,19 +260,19 @@ private slots:
         f.model.voltage = 3.74; // charging: about half
         f.model.chargeCurrent = 1;
         w.actTUCReadExecute();
-        const int max = w.pbAccum->MaxValue();
+        const int max = w.Battery()->pbAccum->MaxValue();
         QVERIFY(max > 0);
-        QCOMPARE(w.pbAccum->Progress(), 0);
+        QCOMPARE(w.Battery()->pbAccum->Progress(), 0);
         for (int i = 0; i < max; ++i)
-            w.tmrAccumTimer();
-        QCOMPARE(w.pbAccum->Progress(), max);
-        w.tmrAccumTimer(); // full: starts from empty again
-        QCOMPARE(w.pbAccum->Progress(), w.pbAccum->MinValue());
+            w.Battery()->tmrAccumTimer();
+        QCOMPARE(w.Battery()->pbAccum->Progress(), max);
+        w.Battery()->tmrAccumTimer(); // full: starts from empty again
+        QCOMPARE(w.Battery()->pbAccum->Progress(), w.Battery()->pbAccum->MinValue());
         // The charge ends: the animation stops and the gauge is emptied.
         f.model.chargeCurrent = 0;
         w.actTUCReadExecute();
-        QVERIFY(!w.tmrAccum.isActive());
-        QCOMPARE(w.pbAccum->Progress(), w.pbAccum->MinValue());
+        QVERIFY(!w.Battery()->tmrAccum.isActive());
+        QCOMPARE(w.Battery()->pbAccum->Progress(), w.Battery()->pbAccum->MinValue());
     }
 
     void failedPollHidesTheGauges() {
@@ -279,22 +280,22 @@ private slots:
         TFMain& w = f.Start();
         f.model.chargeCurrent = 1;
         w.actTUCReadExecute();
-        QVERIFY(w.tmrAccum.isActive());
+        QVERIFY(w.Battery()->tmrAccum.isActive());
         f.model.faults.silentFromExchange = f.model.exchanges() + 1;
         w.actTUCReadExecute();
         QCOMPARE(w.PanelText(2), QString("Чтение параметров"));
         QCOMPARE(w.PanelText(3), QString("Ошибка: нет ответа от РОФ-2!"));
-        QVERIFY(!w.pbCharge->isVisibleTo(&w));
-        QVERIFY(!w.pbAccum->isVisibleTo(&w));
-        QVERIFY(!w.tmrAccum.isActive());
-        QCOMPARE(TFMain::HintOf(w.pnlAccum), kUnknown);
-        QCOMPARE(TFMain::HintOf(w.pnlAcc), kUnknown);
+        QVERIFY(!w.Battery()->pbCharge->isVisibleTo(&w));
+        QVERIFY(!w.Battery()->pbAccum->isVisibleTo(&w));
+        QVERIFY(!w.Battery()->tmrAccum.isActive());
+        QCOMPARE(TFMain::HintOf(w.Battery()->pnlAccum), kUnknown);
+        QCOMPARE(TFMain::HintOf(w.Battery()->pnlAcc), kUnknown);
         // The poll keeps trying every 2 s; an answer brings the gauges back.
         QVERIFY(w.tmrTUC.isActive());
         f.model.faults.silentFromExchange = 0;
         w.actTUCReadExecute();
         QCOMPARE(w.PanelText(3), QString("OK"));
-        QVERIFY(w.pbCharge->isVisibleTo(&w));
+        QVERIFY(w.Battery()->pbCharge->isVisibleTo(&w));
     }
 
     void importShowsItsProgressAndTrimsInRed() {
@@ -615,14 +616,14 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.resize(800, 600);
-        const int left = w.pnlAccum->x();
+        const int left = w.Battery()->pnlAccum->x();
         QCOMPARE(left, w.width() - 80 - 16);
-        QCOMPARE(w.pnlAccum->y(), 12);
-        QCOMPARE(w.pnlAcc->x(), left + 79);
-        QCOMPARE(w.pnlAcc->y(), 18);
+        QCOMPARE(w.Battery()->pnlAccum->y(), 12);
+        QCOMPARE(w.Battery()->pnlAcc->x(), left + 79);
+        QCOMPARE(w.Battery()->pnlAcc->y(), 18);
         w.resize(900, 600);
-        QCOMPARE(w.pnlAccum->x(), left + 100);
-        QCOMPARE(w.pnlAcc->x(), left + 179);
+        QCOMPARE(w.Battery()->pnlAccum->x(), left + 100);
+        QCOMPARE(w.Battery()->pnlAcc->x(), left + 179);
     }
 
     void shutdownSavesTheSettingsAndClosesTheLink() {

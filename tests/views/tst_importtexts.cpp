@@ -1,6 +1,6 @@
 // What the window shows of an import's outcome: the progress captions and
 // colour, the new-records panel, and why the logger's memory stays uncleared.
-#include "app/importtexts.h"
+#include "views/importtexts.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "app/importtexts.h"
+#include "views/importtexts.h"
 
 #include <QStringList>
 
