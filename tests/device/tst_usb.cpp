@@ -261,9 +261,8 @@ void TestUsb::candidateWithoutProductFilterNotKeptOpen() {
 }
 
 void TestUsb::unrelatedDeviceWithTheLoggerPipesIsNeverClaimed_data() {
-    QTest::addColumn<bool>("sysfsStrings");
-    QTest::newRow("the kernel names it") << true;
-    QTest::newRow("only the device names it") << false;
+    // The same two ways of learning the product as for a lone candidate.
+    candidateWithoutProductFilterNotKeptOpen_data();
 }
 
 void TestUsb::unrelatedDeviceWithTheLoggerPipesIsNeverClaimed() {
