@@ -28,10 +28,6 @@ QString WriteError(const QString& path, const QString& reason) {
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
-QDateTime StampOf(const RecordRow& r) {
-    return QDateTime(r.Date(), QTime(0, 0).addSecs(r.seconds));
-}
-
 // A file the user names gets the rights a new file of theirs gets (the temporary file
 // it was written as is the owner's alone); a file it replaces keeps its own.
 void GiveUsualRights(const QString& path, const QFile::Permissions previous) {
@@ -163,17 +159,21 @@ SheetCell SheetContent::Cell(int row, int column) const {
     };
     const bool calc = options_.layout == SheetLayout::Calc;
     if (column == RecordsModel::ColDateTime) {
-        const QDateTime at = StampOf(r);
         if (calc) {
+            if (r.day != cachedDay_) {
+                cachedDay_ = r.day;
+                cachedDate_ = options_.locale.toString(r.Date(), dateFormat_);
+            }
             // Midnight shows the date alone.
-            QString s = options_.locale.toString(at.date(), dateFormat_);
-            if (r.seconds != 0)
-                s += QLatin1Char(' ') + options_.locale.toString(at.time(), timeFormat_);
-            text(s);
+            if (r.seconds == 0)
+                text(cachedDate_);
+            else
+                text(cachedDate_ + QLatin1Char(' ') +
+                     options_.locale.toString(QTime(0, 0).addSecs(r.seconds), timeFormat_));
         } else {
             cell.kind = SheetCell::Kind::DateTime;
-            cell.dateTime = at;
-            cell.text = DateTimeText(r.Date(), r.seconds);
+            cell.day = r.day;
+            cell.seconds = r.seconds;
         }
         return cell;
     }
@@ -192,16 +192,14 @@ SheetCell SheetContent::Cell(int row, int column) const {
         value = r.t[static_cast<size_t>(column - RecordsModel::ColFirstLevel)];
     if (!HasValue(value))
         return cell;
-    // The count and the suspension are whole numbers; temperatures take the decimals.
-    const QString shown = column < RecordsModel::ColTDev ? QString::number(static_cast<int>(value))
-                                                         : TDevText(value, model_.Format());
-    if (calc) {
-        text(shown);
-    } else {
+    if (!calc) {
         cell.kind = SheetCell::Kind::Number;
         cell.number = value;
-        cell.text = shown;
+        return cell;
     }
+    // The count and the suspension are whole numbers; temperatures take the decimals.
+    text(column < RecordsModel::ColTDev ? QString::number(static_cast<int>(value))
+                                        : TDevText(value, model_.Format()));
     return cell;
 }
 
@@ -300,8 +298,8 @@ ExportResult WriteXlsx(const RecordsModel& model, const SheetExportOptions& opti
                 check(worksheet_write_number(ws, row, col, cell.number, f));
                 break;
             case SheetCell::Kind::DateTime: {
-                const QDate d = cell.dateTime.date();
-                const QTime t = cell.dateTime.time();
+                const QDate d = QDate::fromJulianDay(cell.day);
+                const QTime t = QTime(0, 0).addSecs(cell.seconds);
                 lxw_datetime dt{d.year(), d.month(),  d.day(),
                                 t.hour(), t.minute(), static_cast<double>(t.second())};
                 check(worksheet_write_datetime(ws, row, col, &dt, f));

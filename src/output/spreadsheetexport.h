@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace rof2 {
@@ -43,9 +44,11 @@ QString LongTimeFormat(const QLocale& locale);
 struct SheetCell {
     enum class Kind { Empty, Text, Number, DateTime };
     Kind kind = Kind::Empty;
-    QString text;       // Text; for the others the text a reader shows
-    double number = 0;  // Number
-    QDateTime dateTime; // DateTime
+    QString text;      // Text
+    double number = 0; // Number
+    // DateTime: the record's day (Julian) and second of the day.
+    int64_t day = 0;
+    int seconds = 0;
 };
 
 // The cells of the export: titles and the rows the model shows, in its order.
@@ -70,6 +73,9 @@ private:
     ViewFormat csvFormat_;
     QString dateFormat_;
     QString timeFormat_;
+    // The date text of the Calc layout for the day last written: rows come day by day.
+    mutable int64_t cachedDay_ = -1;
+    mutable QString cachedDate_;
 };
 
 struct ExportResult {
