@@ -159,8 +159,12 @@ void ExportCommands::actExportSaveExecute() {
     const QString caption = actExportSave->text();
     if (!actExportSave->isEnabled())
         return;
-    if (lastDir_.isEmpty())
+    if (lastDir_.isEmpty()) {
+        // The documents folder where the desktop has one, else the home folder.
         lastDir_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QDir(lastDir_).exists())
+            lastDir_ = QDir::homePath();
+    }
     QString filter = kXlsxFilter;
     QString path = ChooseFile(window_, QStringLiteral("Сохранить записи как"),
                               QDir(lastDir_).filePath(QStringLiteral("Записи.xlsx")),
