@@ -19,11 +19,15 @@ ExportFiles::~ExportFiles() {
 
 QString ExportFiles::NewPath(const QString& suffix, QString* error) {
     QDir dir(folder_);
-    if (!dir.exists() && !dir.mkpath(QStringLiteral("."))) {
-        if (error)
-            *error = QStringLiteral("Не удалось создать папку «%1»")
-                         .arg(QDir::toNativeSeparators(folder_));
-        return {};
+    if (!dir.exists()) {
+        if (!dir.mkpath(QStringLiteral("."))) {
+            if (error)
+                *error = QStringLiteral("Не удалось создать папку «%1»")
+                             .arg(QDir::toNativeSeparators(folder_));
+            return {};
+        }
+        // Copies of the records stay the user's alone, as the data folder does.
+        QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     // The name is what the spreadsheet program shows until the user saves elsewhere.
     const QString stamp =

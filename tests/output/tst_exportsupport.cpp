@@ -172,6 +172,7 @@ private slots:
                 made << p;
             }
             QCOMPARE(files.Files(), made);
+            QCOMPARE(QFile::permissions(folder) & 0x0077, QFile::Permissions());
         }
         for (const QString& p : made)
             QVERIFY(!QFile::exists(p));
