@@ -45,6 +45,14 @@ ExportResult ExportRecords(Rof2Store& store, const Settings& settings,
             settings.boolean(SettingKey::ExcColsDis)
                 ? RecordSet::MaxSensCntOfShown(model.Records(), model.Shown(), model.Suspensions())
                 : model.Suspensions().MaxSensCnt();
+    switch (request.format) {
+    case HeadlessExportRequest::Format::Xlsx:
+        return WriteXlsx(model, options, request.file);
+    case HeadlessExportRequest::Format::Csv:
+        return WriteCsv(model, options, request.file);
+    case HeadlessExportRequest::Format::BySuffix:
+        break;
+    }
     return WriteSpreadsheet(model, options, request.file);
 }
 

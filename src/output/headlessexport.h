@@ -16,8 +16,10 @@ class Rof2Store;
 class Settings;
 
 struct HeadlessExportRequest {
-    QString file;               // .csv by its suffix, .xlsx otherwise
-    std::optional<bool> asText; // unset: the ExportAsText setting
+    QString file;
+    enum class Format { BySuffix, Xlsx, Csv };
+    Format format = Format::BySuffix; // by the suffix: .csv, else .xlsx
+    std::optional<bool> asText;       // unset: the ExportAsText setting
     SheetLayout layout = SheetLayout::Excel;
     QDate date;          // invalid: every day
     int suspension = -1; // below 0: every suspension

@@ -325,7 +325,9 @@ private slots:
         Settings settings(dir.path());
         settings.load();
         HeadlessExportRequest req;
-        req.file = dir.filePath(QStringLiteral("out.csv"));
+        // The type as asked for, whatever the name says.
+        req.file = dir.filePath(QStringLiteral("out.txt"));
+        req.format = HeadlessExportRequest::Format::Csv;
         req.date = date;
         req.suspension = suspension;
         const ExportResult r = ExportRecords(store, settings, req);
