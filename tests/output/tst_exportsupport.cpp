@@ -8,9 +8,13 @@
 #include "settings/settings.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <zip.h>
+
+#include <cmath>
 #include <map>
 
 using namespace rof2;
@@ -39,6 +43,24 @@ struct FakeDesktop {
         return p;
     }
 };
+
+// One member of a zip container (an .xlsx), as text.
+QString ZipMember(const QString& path, const char* member) {
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return {};
+    QByteArray data;
+    if (zip_file_t* f = zip_fopen(z, member, 0)) {
+        char buf[65536];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+            data.append(buf, static_cast<qsizetype>(n));
+        zip_fclose(f);
+    }
+    zip_close(z);
+    return QString::fromUtf8(data);
+}
 
 QString ReadText(const QString& path) {
     QFile f(path);
@@ -276,6 +298,53 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QVERIFY(ReadText(path) != QStringLiteral("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    // Each sheet column is as wide as its grid column: the grid's pixels taken as points in
+    // the Excel layout, as 0.36 mm steps in the Calc layout; columns without a width of their
+    // own take the grid's designed widths.
+    void columnWidths_data() {
+        QTest::addColumn<SheetLayout>("layout");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QList<int>>("gridPixels");
+        const QList<int> designed{95, 46, 53, 38, 38};
+        const QList<int> fitted{120, 46, 60, 52, 0};
+        QTest::newRow("Excel, designed") << SheetLayout::Excel << QList<int>{} << designed;
+        QTest::newRow("Calc, designed") << SheetLayout::Calc << QList<int>{} << designed;
+        QTest::newRow("Excel, as the grid draws them")
+            << SheetLayout::Excel << fitted << QList<int>{120, 46, 60, 52, 38};
+        QTest::newRow("Calc, as the grid draws them")
+            << SheetLayout::Calc << fitted << QList<int>{120, 46, 60, 52, 38};
+    }
+    void columnWidths() {
+        QFETCH(SheetLayout, layout);
+        QFETCH(QList<int>, widths);
+        QFETCH(QList<int>, gridPixels);
+        RecordsModel m;
+        m.SetData({}, {});
+        SheetExportOptions o;
+        o.layout = layout;
+        o.levels = 1;
+        o.widths.assign(widths.begin(), widths.end());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("w.xlsx"));
+        const ExportResult r = WriteXlsx(m, o, path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QString sheet = ZipMember(path, "xl/worksheets/sheet1.xml");
+        static const QRegularExpression col(
+            QStringLiteral("<col min=\"(\\d+)\" max=\"\\d+\" width=\"([0-9.]+)\""));
+        QList<int> pixels;
+        for (auto it = col.globalMatch(sheet); it.hasNext();) {
+            // Widths are kept in characters of the default font, padding included, which a
+            // reader draws 7 pixels each.
+            const double chars = it.next().captured(2).toDouble();
+            pixels << static_cast<int>(std::lround(chars * 7));
+        }
+        QCOMPARE(pixels.size(), gridPixels.size());
+        const double perPixel = layout == SheetLayout::Excel ? 96.0 / 72.0 : 0.36 / 25.4 * 96.0;
+        for (int c = 0; c < pixels.size(); ++c)
+            QVERIFY2(std::abs(pixels[c] - gridPixels[c] * perPixel) <= 1.0,
+                     qPrintable(QStringLiteral("column %1: %2 pixels").arg(c).arg(pixels[c])));
     }
 
     // The command-line export: the store's rows with the settings file's options and filters.
