@@ -91,6 +91,8 @@ private slots:
     void lockedDatabaseIsRefusedAndNothingChanges();
     void traceGoesToStderrInTheLogPaneFormat();
     void pipedImportDrawsNoBar();
+    void terminalImportDrawsTheBar_data();
+    void terminalImportDrawsTheBar();
     void progressLineCountsBlocks_data();
     void progressLineCountsBlocks();
     void autoImportExampleStartsTheImport();
@@ -122,6 +124,7 @@ void TestRof2ctl::helpListsCommandsAndExitCodes_data() {
                              QStringLiteral("130")};
     QTest::newRow("--help") << Args({"--help"}) << all;
     QTest::newRow("-h") << Args({"-h"}) << all;
+    QTest::newRow("--version") << Args({"--version"}) << QStringList{QStringLiteral("rof2ctl 0.")};
     QTest::newRow("import --help")
         << Args({"import", "--help"})
         << QStringList{QStringLiteral("--clear"), QStringLiteral("Коды завершения")};
@@ -647,6 +650,39 @@ void TestRof2ctl::pipedImportDrawsNoBar() {
     QVERIFY2(r.exitCode == 0, qPrintable(r.Describe()));
     QVERIFY2(!r.err.contains('\r') && !r.Err().contains(QStringLiteral("[#")),
              qPrintable(r.Describe()));
+}
+
+void TestRof2ctl::terminalImportDrawsTheBar_data() {
+    QTest::addColumn<bool>("trace");
+    QTest::newRow("import") << false;
+    // The trace lines share the stream: no bar between them.
+    QTest::newRow("import with the trace") << true;
+}
+
+void TestRof2ctl::terminalImportDrawsTheBar() {
+    QFETCH(bool, trace);
+    // script(1) gives the tool a terminal of its own (stdout and stderr on it).
+    const QString command = QStringLiteral("%1 --simulate --data-dir %2%3 import")
+                                .arg(QStringLiteral(ROF2CTL_BIN), Dir(),
+                                     trace ? QStringLiteral(" --trace") : QString());
+    QProcess p;
+    p.setProcessEnvironment(env_);
+    p.start(QStringLiteral("script"),
+            {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString first = QStringLiteral("\rЧтение памяти РОФ-2 [%1]   0/511 блоков")
+                              .arg(QString(cli::ProgressBar::kWidth, QLatin1Char('-')));
+    const QString last = QStringLiteral("\rЧтение памяти РОФ-2 [%1] 511/511 блоков\r\n")
+                             .arg(QString(cli::ProgressBar::kWidth, QLatin1Char('#')));
+    QCOMPARE(out.contains(first), !trace);
+    QCOMPARE(out.contains(last), !trace);
+    QVERIFY(out.contains(QStringLiteral("Новых записей: ")));
+    if (!trace) // the bar's line is ended before the result
+        QVERIFY(out.indexOf(last) < out.indexOf(QStringLiteral("Новых записей: ")));
+    else
+        QVERIFY(out.contains(QStringLiteral("Tx: 20")));
 }
 
 void TestRof2ctl::progressLineCountsBlocks_data() {

@@ -118,6 +118,7 @@ private slots:
     void importOverUsb();
     void silentLoggerIsALinkFailure_data();
     void silentLoggerIsALinkFailure();
+    void interruptCommitsWhatWasRead_data();
     void interruptCommitsWhatWasRead();
     void killedImportLeavesASoundDatabase();
 };
@@ -227,14 +228,21 @@ void TestRof2ctlUsb::silentLoggerIsALinkFailure() {
     }
 }
 
+void TestRof2ctlUsb::interruptCommitsWhatWasRead_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+    QTest::newRow("systemd stopping the service") << int(SIGTERM);
+}
+
 void TestRof2ctlUsb::interruptCommitsWhatWasRead() {
+    QFETCH(int, signal);
     Rig rig;
     rig.model.faults.silentFromExchange = 200;
     rig.PlugLogger();
-    rig.WriteIni("[Connection]\nRcTimeout=5000\n");
+    rig.WriteIni("[Connection]\nRcTimeout=2000\n");
     QProcess p;
     QVERIFY(StartImportAndWaitFor(rig, p, 200));
-    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ::kill(static_cast<pid_t>(p.processId()), signal);
     QVERIFY(p.waitForFinished(30000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
