@@ -30,17 +30,19 @@ int Run(CliSession& s, Arguments& args) {
         return rc;
 
     RecordWriter writer(s.Store());
-    ImportReader import(s.Link(), writer);
-    // The registry's refusals, as the window shows them in a box.
-    QObject::connect(&writer, &RecordWriter::suspensionRejected, [](const RegistryMessage& m) {
-        CliSession::Note(QStringLiteral("rof2ctl: ") + m.boxText);
+    ImportReader reader(s.Link(), writer);
+    // A suspension the registry refused (once per number and import); its records are
+    // stored all the same.
+    QObject::connect(&writer, &RecordWriter::suspensionRejected, [](const StoreViolation& v) {
+        CliSession::Note(QStringLiteral("rof2ctl: подвеска не внесена в реестр подвесок: ") +
+                         v.text);
     });
     // The bar would be torn apart by the trace lines on the same stream.
     ProgressBar bar(stderr);
     if (!s.Options().trace) {
-        QObject::connect(&import, &ImportReader::progressChanged,
+        QObject::connect(&reader, &ImportReader::progressChanged,
                          [&bar](const ImportProgress& p) { bar.Show(p); });
-        QObject::connect(&import, &ImportReader::progressEnded, [&bar] { bar.Finish(); });
+        QObject::connect(&reader, &ImportReader::progressEnded, [&bar] { bar.Finish(); });
     }
 
     Settings& settings = s.UserSettings();
@@ -54,74 +56,73 @@ int Run(CliSession& s, Arguments& args) {
     {
         // Ctrl+C ends the reading at the next block; the rows read are committed.
         const InterruptGuard interrupt;
-        import.SetStopRequest([] { return InterruptGuard::Requested();
-    });
-    const DeviceSession::Operation op(s.Device(), {true, false, false});
-    r = import.Run(is);
-    // Also when the signal came during the last exchange, which then ended the reading.
-    interrupted = r.stopped || InterruptGuard::Requested();
-}
-bar.Finish();
-
-if (!s.Json()) {
-    CliSession::Line(NewRecordsText(r.newRecords));
-    CliSession::Line(QStringLiteral("Результат: ") + CodeText(r.lastCode));
-}
-
-int exit = kExitOk;
-QString failure;
-const QString leftInLogger = LeftInLoggerText(r);
-bool cleared = false;
-if (!r.storeError.isEmpty()) {
-    exit = kExitDatabase;
-    failure = QStringLiteral("ошибка базы данных: ") + r.storeError;
-} else if (interrupted) {
-    exit = kExitInterrupted;
-    failure = QStringLiteral("чтение прервано; прочитанные записи сохранены, память РОФ-2 "
-                             "не очищена");
-} else if (r.lastCode != kRcOk) {
-    exit = kExitLink;
-    failure = QStringLiteral("чтение прервано ошибкой связи (%1); прочитанные записи "
-                             "сохранены")
-                  .arg(CodeText(r.lastCode));
-} else if (clear && !r.ClearAllowed()) {
-    exit = kExitIncomplete;
-    failure =
-        QStringLiteral("память РОФ-2 не очищена. ") +
-        (leftInLogger.isEmpty() ? QStringLiteral("Не все записи РОФ-2 сохранены в базе данных.")
-                                : leftInLogger);
-} else if (clear) {
-    const DeviceSession::Operation op(s.Device(), {true, false, true});
-    const ResultCode code = ClearLoggerMemory(s.Link());
-    cleared = code == kRcOk;
-    if (cleared && !s.Json()) {
-        CliSession::Line(QStringLiteral("Память РОФ-2 очищена."));
-    } else if (!cleared) {
-        exit = kExitLink;
-        failure = QStringLiteral("память РОФ-2 не очищена: ") + CodeText(code);
+        reader.SetStopRequest([] { return InterruptGuard::Requested(); });
+        const DeviceSession::Operation op(s.Device(), {true, false, false});
+        r = reader.Run(is);
+        // Also when the signal came during the last exchange, which then ended the reading.
+        interrupted = r.stopped || InterruptGuard::Requested();
     }
-} else if (!leftInLogger.isEmpty()) {
-    // The import went through; the user should still know what stays in the logger.
-    CliSession::Note(QStringLiteral("rof2ctl: ") + leftInLogger);
-}
+    bar.Finish();
 
-QJsonObject o;
-o.insert(QStringLiteral("newRecords"), r.newRecords);
-o.insert(QStringLiteral("result"), CodeText(r.lastCode));
-o.insert(QStringLiteral("resultCode"), static_cast<int>(r.lastCode));
-o.insert(QStringLiteral("blocksRead"), r.blocksRead);
-o.insert(QStringLiteral("unreadableBlocks"), r.unreadableBlocks + r.incompleteBlocks);
-o.insert(QStringLiteral("rereads"), r.rereads);
-o.insert(QStringLiteral("trimmed"), static_cast<qint64>(r.trimmed));
-o.insert(QStringLiteral("trimmedAway"), r.trimmedAway);
-o.insert(QStringLiteral("committed"), r.committed);
-o.insert(QStringLiteral("interrupted"), interrupted);
-o.insert(QStringLiteral("clearAllowed"), r.ClearAllowed());
-o.insert(QStringLiteral("cleared"), cleared);
-return s.Report(exit, failure, o);
+    if (!s.Json()) {
+        CliSession::Line(NewRecordsText(r.newRecords));
+        CliSession::Line(QStringLiteral("Результат: ") + CodeText(r.lastCode));
+    }
+
+    int exit = kExitOk;
+    QString failure;
+    const QString leftInLogger = LeftInLoggerText(r);
+    bool cleared = false;
+    if (!r.storeError.isEmpty()) {
+        exit = kExitDatabase;
+        failure = QStringLiteral("ошибка базы данных: ") + r.storeError;
+    } else if (interrupted) {
+        exit = kExitInterrupted;
+        failure = QStringLiteral("чтение прервано; прочитанные записи сохранены, память РОФ-2 "
+                                 "не очищена");
+    } else if (r.lastCode != kRcOk) {
+        exit = kExitLink;
+        failure = QStringLiteral("чтение прервано ошибкой связи (%1); прочитанные записи "
+                                 "сохранены")
+                      .arg(CodeText(r.lastCode));
+    } else if (clear && !r.ClearAllowed()) {
+        exit = kExitIncomplete;
+        failure =
+            QStringLiteral("память РОФ-2 не очищена. ") +
+            (leftInLogger.isEmpty() ? QStringLiteral("Не все записи РОФ-2 сохранены в базе данных.")
+                                    : leftInLogger);
+    } else if (clear) {
+        const DeviceSession::Operation op(s.Device(), {true, false, true});
+        const ResultCode code = ClearLoggerMemory(s.Link());
+        cleared = code == kRcOk;
+        if (cleared && !s.Json()) {
+            CliSession::Line(QStringLiteral("Память РОФ-2 очищена."));
+        } else if (!cleared) {
+            exit = kExitLink;
+            failure = QStringLiteral("память РОФ-2 не очищена: ") + CodeText(code);
+        }
+    } else if (!leftInLogger.isEmpty()) {
+        // The import went through; the user should still know what stays in the logger.
+        CliSession::Note(QStringLiteral("rof2ctl: ") + leftInLogger);
+    }
+
+    QJsonObject o;
+    o.insert(QStringLiteral("newRecords"), r.newRecords);
+    o.insert(QStringLiteral("result"), CodeText(r.lastCode));
+    o.insert(QStringLiteral("resultCode"), static_cast<int>(r.lastCode));
+    o.insert(QStringLiteral("blocksRead"), r.blocksRead);
+    o.insert(QStringLiteral("unreadableBlocks"), r.unreadableBlocks + r.incompleteBlocks);
+    o.insert(QStringLiteral("rereads"), r.rereads);
+    o.insert(QStringLiteral("trimmed"), static_cast<qint64>(r.trimmed));
+    o.insert(QStringLiteral("trimmedAway"), r.trimmedAway);
+    o.insert(QStringLiteral("committed"), r.committed);
+    o.insert(QStringLiteral("interrupted"), interrupted);
+    o.insert(QStringLiteral("clearAllowed"), r.ClearAllowed());
+    o.insert(QStringLiteral("cleared"), cleared);
+    return s.Report(exit, failure, o);
 } // namespace
 
-} // namespace rof2::cli
+} // namespace
 
 const Command& ImportCommand() {
     static const Command c{
