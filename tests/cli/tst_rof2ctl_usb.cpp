@@ -4,6 +4,7 @@
 #include "device/emulatedbus.h"
 
 #include "database/rof2store.h"
+#include "device/recordblock.h"
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"
 
@@ -190,9 +191,21 @@ void TestRof2ctlUsb::infoOfTheEmulatedLogger() {
 
 void TestRof2ctlUsb::importOverUsb() {
     Rig rig;
+    // Two records of suspension 256, which the registry (numbers up to 255) refuses.
+    for (int block : {100, 110}) {
+        const auto at = rig.model.Memory().begin() + kFirstBlockAddress + block * kBlockSize;
+        const BlockDecodeResult d =
+            DecodeBlock(std::span<const uint8_t>(at, kBlockSize), kBlockSize);
+        QCOMPARE(d.status, BlockStatus::Ok);
+        RecordBlock rec = d.record;
+        rec.podvN = 256;
+        rig.model.SetRecord(block, rec);
+    }
     rig.PlugLogger();
     const CtlRun r = rig.Ctl(Args({"--json", "import"}));
     QVERIFY2(r.exitCode == 0, qPrintable(r.Describe()));
+    // Said once per number and import; the records are stored all the same.
+    QCOMPARE(r.Err().count(QStringLiteral("подвеска не внесена в реестр подвесок")), 1);
     const QJsonObject o = r.Json().object();
     QCOMPARE(o.value(QStringLiteral("newRecords")).toInt(), rig.records);
     QCOMPARE(o.value(QStringLiteral("blocksRead")).toInt(), 511);
