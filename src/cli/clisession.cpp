@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace rof2::cli {
 
@@ -162,9 +163,15 @@ int CliSession::ConnectLogger() {
         return kExitOk;
     // A logger the scan saw but could not open has its reason in the connection
     // log (missing rights, claimed by another program); none at all is another case.
-    if (!connectionLog_.lines.isEmpty())
+    if (!connectionLog_.lines.isEmpty()) {
+        // The log's lines without their time stamps: the reason is what the user needs.
+        static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}: "));
+        QStringList reasons;
+        for (const QString& line : connectionLog_.lines)
+            reasons << QString(line).remove(stamp);
         return Fail(kExitLink, QStringLiteral("РОФ-2 найден, но не открыт: ") +
-                                   connectionLog_.lines.join(QStringLiteral("; ")));
+                                   reasons.join(QStringLiteral("; ")));
+    }
     return Fail(kExitNoLogger, QStringLiteral("РОФ-2 не подключен"));
 }
 

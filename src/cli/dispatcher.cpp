@@ -3,22 +3,9 @@
 #include "cli/command.h"
 #include "cli/exitcodes.h"
 
-#include <array>
-
 namespace rof2::cli {
 
 namespace {
-
-// The table of commands. To add one: write cmd_NAME.cpp with a function that
-// returns its Command (name, synopsis, summary, run), declare the function in
-// command.h and put it in this list. The help and the dispatch follow from here;
-// the library picks the new file up by itself (src/cli/CMakeLists.txt).
-const std::array<const Command*, 5>& Table() {
-    static const std::array<const Command*, 5> table = {
-        &InfoCommand(), &ImportCommand(), &ClockCommand(), &RecordsCommand(), &SuspensionsCommand(),
-    };
-    return table;
-}
 
 const QString kGlobalHelp = QStringLiteral(
     "Общие параметры (в любом месте командной строки):\n"
@@ -38,11 +25,23 @@ int UsageError(CliSession& session, const QString& why) {
 }
 
 std::span<const Command* const> Commands() {
-    return Table();
+    // The table of commands. To add one: write cmd_NAME.cpp with a function that
+    // returns its Command (name, synopsis, summary, details, run), declare the
+    // function in command.h and add one line here. The help and the dispatch
+    // follow from this table; the library picks the new file up by itself
+    // (src/cli/CMakeLists.txt globs the folder).
+    static const Command* const table[] = {
+        &InfoCommand(),        // cmd_info.cpp
+        &ImportCommand(),      // cmd_import.cpp
+        &ClockCommand(),       // cmd_clock.cpp
+        &RecordsCommand(),     // cmd_records.cpp
+        &SuspensionsCommand(), // cmd_suspensions.cpp
+    };
+    return table;
 }
 
 const Command* FindCommand(const QString& name) {
-    for (const Command* c : Table())
+    for (const Command* c : Commands())
         if (c->name == name)
             return c;
     return nullptr;
@@ -52,7 +51,7 @@ QString UsageText() {
     QString text = QStringLiteral("Использование: rof2ctl [общие параметры] КОМАНДА [параметры]\n\n"
                                   "Командная строка сервиса для РОФ-2: чтение записей, время, "
                                   "состояние РОФ-2 и база данных без окна.\n\nКоманды:\n");
-    for (const Command* c : Table()) {
+    for (const Command* c : Commands()) {
         const QString call =
             c->name + (c->synopsis.isEmpty() ? QString() : QLatin1Char(' ') + c->synopsis);
         text += QStringLiteral("  %1\n      %2\n").arg(call, c->summary);

@@ -155,7 +155,8 @@ void TestRof2ctlUsb::busyLoggerIsALinkFailure() {
     rig.CreateDatabase();
     const CtlRun r = rig.Ctl(Args({"import"}));
     QVERIFY2(r.exitCode == 4, qPrintable(r.Describe()));
-    QVERIFY2(r.Err().contains(QStringLiteral("устройство занято другой программой")),
+    QVERIFY2(r.Err().contains(QStringLiteral(
+                 "РОФ-2 найден, но не открыт: ROF-2: устройство занято другой программой")),
              qPrintable(r.Describe()));
     QCOMPARE(rig.Stored(), qint64(0));
 }
