@@ -59,8 +59,8 @@ int Run(CliSession& s, Arguments& args) {
     if (podv) {
         bool ok = false;
         const int n = podv->toInt(&ok);
-        if (!ok || n < 0 || n > SuspensionIndex::kMaxNomer)
-            return UsageError(s, QStringLiteral("номер подвески «%1» не число от 0 до %2")
+        if (!ok || n < 1 || n > SuspensionIndex::kMaxNomer)
+            return UsageError(s, QStringLiteral("номер подвески «%1» не число от 1 до %2")
                                      .arg(*podv)
                                      .arg(SuspensionIndex::kMaxNomer));
         filter.podv = RecordFilter::PodvChosen;

@@ -167,8 +167,10 @@ void TestRof2ctl::badUsageIsRefusedBeforeAnythingIsOpened_data() {
         << Args({"records", "--date"}) << QStringLiteral("нет значения");
     QTest::newRow("suspension not a number")
         << Args({"records", "--suspension", "7a"}) << QStringLiteral("не число");
+    QTest::newRow("suspension 0") << Args({"records", "--suspension", "0"})
+                                  << QStringLiteral("не число от 1 до 256");
     QTest::newRow("suspension too big")
-        << Args({"records", "--suspension", "257"}) << QStringLiteral("не число от 0 до 256");
+        << Args({"records", "--suspension", "257"}) << QStringLiteral("не число от 1 до 256");
     QTest::newRow("unknown format")
         << Args({"suspensions", "--format", "xml"}) << QStringLiteral("не table, csv или json");
     QTest::newRow("clock without action") << Args({"clock"}) << QStringLiteral("read, sync");
