@@ -124,7 +124,7 @@ int CliSession::OpenStore(StoreUse use) {
     return kExitOk;
 }
 
-int CliSession::ConnectLogger() {
+int CliSession::ConnectLogger(const QJsonObject& json) {
     if (device_ && Link().Connected)
         return kExitOk;
     if (options_.simulate) {
@@ -145,7 +145,7 @@ int CliSession::ConnectLogger() {
     } else {
         auto usb = std::make_unique<LibUsbBackend>();
         if (!usb->IsReady())
-            return Fail(kExitLink, QStringLiteral("не удалось запустить libusb"));
+            return Report(kExitLink, QStringLiteral("не удалось запустить libusb"), json);
         backend_ = std::move(usb);
     }
     device_ = std::make_unique<DeviceSession>(backend_.get(),
@@ -169,10 +169,12 @@ int CliSession::ConnectLogger() {
         QStringList reasons;
         for (const QString& line : connectionLog_.lines)
             reasons << QString(line).remove(stamp);
-        return Fail(kExitLink, QStringLiteral("РОФ-2 найден, но не открыт: ") +
-                                   reasons.join(QStringLiteral("; ")));
+        return Report(kExitLink,
+                      QStringLiteral("РОФ-2 найден, но не открыт: ") +
+                          reasons.join(QStringLiteral("; ")),
+                      json);
     }
-    return Fail(kExitNoLogger, QStringLiteral("РОФ-2 не подключен"));
+    return Report(kExitNoLogger, QStringLiteral("РОФ-2 не подключен"), json);
 }
 
 } // namespace rof2::cli

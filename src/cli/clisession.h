@@ -89,8 +89,9 @@ public:
 
     // --- Logger ---
     // Opens the logger (libusb, or the demo logger with --simulate): kExitOk,
-    // kExitNoLogger or kExitLink after saying why. Needs OpenStore() first.
-    int ConnectLogger();
+    // kExitNoLogger or kExitLink after saying why (`json` goes into the JSON
+    // object of the failure). Needs OpenStore() first.
+    int ConnectLogger(const QJsonObject& json = {});
     DeviceSession& Device() { return *device_; }
     UsbLink& Link() { return device_->Link(); }
 

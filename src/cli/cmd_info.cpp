@@ -36,9 +36,9 @@ int Run(CliSession& s, Arguments& args) {
         return UsageError(s, args.Error());
     if (const int rc = s.OpenStore(CliSession::StoreUse::Existing))
         return rc;
-    const int connected = s.ConnectLogger();
-    if (connected != kExitOk)
-        return connected; // said why; with --json the object says "ok": false
+    // Whether a logger is connected is the first thing info tells, also as JSON.
+    if (const int rc = s.ConnectLogger({{QStringLiteral("connected"), false}}))
+        return rc;
 
     UsbLink& link = s.Link();
     QStringList lines;

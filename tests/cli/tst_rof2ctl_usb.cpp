@@ -127,6 +127,7 @@ private slots:
 void TestRof2ctlUsb::noLoggerOnTheBus_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("info") << Args({"info"});
+    QTest::newRow("info --json") << Args({"--json", "info"});
     QTest::newRow("import") << Args({"import"});
     QTest::newRow("clock read") << Args({"clock", "read"});
     QTest::newRow("clock sync") << Args({"--json", "clock", "sync"});
@@ -143,6 +144,8 @@ void TestRof2ctlUsb::noLoggerOnTheBus() {
         const QJsonObject o = r.Json().object();
         QCOMPARE(o.value(QStringLiteral("ok")).toBool(true), false);
         QCOMPARE(o.value(QStringLiteral("exitCode")).toInt(), 3);
+        if (args.contains(QStringLiteral("info")))
+            QCOMPARE(o.value(QStringLiteral("connected")).toBool(true), false);
     }
 }
 
