@@ -89,6 +89,7 @@ private slots:
     void clockCorrectNeedsTheServiceCode();
     void lockedDatabaseIsRefusedAndNothingChanges_data();
     void lockedDatabaseIsRefusedAndNothingChanges();
+    void theRunningWindowHoldsTheDatabase();
     void traceGoesToStderrInTheLogPaneFormat();
     void pipedImportDrawsNoBar();
     void terminalImportDrawsTheBar_data();
@@ -625,6 +626,34 @@ void TestRof2ctl::lockedDatabaseIsRefusedAndNothingChanges() {
     QCOMPARE(StoredRecords(Dir()), records);
     QVERIFY(demo.open(QIODevice::ReadOnly));
     QCOMPARE(demo.readAll(), demoBefore); // the simulated logger was not even opened
+}
+
+void TestRof2ctl::theRunningWindowHoldsTheDatabase() {
+    QProcess window;
+    window.setProcessEnvironment(env_);
+    window.start(QStringLiteral(ROF2_SERVICE_BIN),
+                 {QStringLiteral("--simulate"), QStringLiteral("--data-dir"), Dir()});
+    QVERIFY(window.waitForStarted(10000));
+    // Once the window has opened its database, rof2ctl finds it held.
+    CtlRun r;
+    QElapsedTimer t;
+    t.start();
+    do {
+        QTest::qWait(200);
+        r = Ctl(Args({"--simulate", "import"}));
+    } while (r.exitCode != 5 && window.state() == QProcess::Running && t.elapsed() < 30000);
+    QVERIFY2(r.exitCode == 5, qPrintable(r.Describe()));
+    QVERIFY2(r.Err().contains(QStringLiteral("занята другой программой")),
+             qPrintable(r.Describe()));
+    QVERIFY(!r.Out().contains(QStringLiteral("Новых записей")));
+    const CtlRun sync = Ctl(Args({"--simulate", "clock", "sync"}));
+    QVERIFY2(sync.exitCode == 5, qPrintable(sync.Describe()));
+
+    window.terminate(); // closes as "Выход" does
+    QVERIFY(window.waitForFinished(30000));
+    // Let go by the window, the database is rof2ctl's to use.
+    const CtlRun after = Ctl(Args({"records"}));
+    QVERIFY2(after.exitCode == 0, qPrintable(after.Describe()));
 }
 
 void TestRof2ctl::traceGoesToStderrInTheLogPaneFormat() {
