@@ -767,7 +767,7 @@ void TestRof2ctl::autoImportExampleStartsTheImport() {
     const QString product = QStringLiteral("ATTR{product}==\"ROF-2\"");
     QVERIFY(access.first().contains(product));
     QVERIFY(rule.contains(product));
-    QVERIFY(rule.contains(QStringLiteral("ACTION==\"add\"")));
+    QVERIFY(rule.contains(QStringLiteral("ACTION!=\"remove\"")));
     QVERIFY(rule.contains(QStringLiteral("ENV{DEVTYPE}==\"usb_device\"")));
     QVERIFY(rule.contains(QStringLiteral("TAG+=\"systemd\"")));
     // Asks for the service without giving any right of its own.
