@@ -39,12 +39,9 @@ ExportResult ExportRecords(Rof2Store& store, const Settings& settings,
     options.asText = request.asText.value_or(settings.boolean(SettingKey::ExportAsText));
     // The sensor columns as the records view lays them out for these rows; an empty
     // view keeps the count it was left with.
-    options.levels = settings.integer(SettingKey::MaxTCnt);
-    if (model.rowCount() > 0)
-        options.levels =
-            settings.boolean(SettingKey::ExcColsDis)
-                ? RecordSet::MaxSensCntOfShown(model.Records(), model.Shown(), model.Suspensions())
-                : model.Suspensions().MaxSensCnt();
+    options.levels = model.rowCount() > 0
+                         ? model.SensorColumns(settings.boolean(SettingKey::ExcColsDis))
+                         : settings.integer(SettingKey::MaxTCnt);
     switch (request.format) {
     case HeadlessExportRequest::Format::Xlsx:
         return WriteXlsx(model, options, request.file);
