@@ -1,7 +1,8 @@
 #pragma once
 // The temperature graph without a window: the records of one suspension, filtered as the
-// records view filters them, drawn into a picture file. What the command-line tool calls;
-// it needs a QGuiApplication (the offscreen platform will do) for the fonts.
+// records view filters them, drawn into a picture file. What the command-line tool calls.
+// The chart's text items come from the widgets module: the caller needs a QApplication (on
+// the offscreen platform no display is needed), a QGuiApplication is not enough.
 #include "output/graphchart.h"
 
 #include <QImage>
