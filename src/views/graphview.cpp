@@ -2,6 +2,7 @@
 
 #include "views/hinttext.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -102,6 +103,16 @@ void GraphView::keyPressEvent(QKeyEvent* e) {
 void GraphView::leaveEvent(QEvent* e) {
     hint_.clear();
     QChartView::leaveEvent(e);
+}
+
+bool GraphView::viewportEvent(QEvent* e) {
+    // The scene would answer the pointer's resting with the tool tip of an item under it,
+    // and with none, hide the point's hint: the point's hint is the answer here.
+    if (e->type() == QEvent::ToolTip) {
+        ShowPointHint(static_cast<QHelpEvent*>(e)->pos());
+        return true;
+    }
+    return QChartView::viewportEvent(e);
 }
 
 void GraphView::ShowPointHint(const QPoint& viewPos) {

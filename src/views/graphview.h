@@ -31,6 +31,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     QPointF ChartPos(const QPoint& viewPos) const;

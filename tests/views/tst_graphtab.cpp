@@ -6,7 +6,9 @@
 #include "views/graphtab.h"
 #include "views/graphview.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 using namespace rof2;
 using namespace rof2::test;
@@ -282,6 +284,14 @@ void TstGraphTab::pointHintAndZoom() {
     const QPoint at = viewPos({1, sixth.x(), sixth.y()});
     QTest::mouseMove(v->viewport(), at + QPoint(2, 1));
     QCOMPARE(v->HintShown(), QStringLiteral("01.05.2024 13:00\nуровень 1\nt = 5.0 °С"));
+    QVERIFY(QToolTip::isVisible());
+    // The pointer resting there keeps the hint up (the scene has no item hint to show).
+    const QPoint rest = at + QPoint(2, 1);
+    QHelpEvent help(QEvent::ToolTip, rest, v->viewport()->mapToGlobal(rest));
+    QApplication::sendEvent(v->viewport(), &help);
+    QTest::qWait(600); // a tool tip hides a moment after it is told to
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), v->HintShown());
     QTest::mouseMove(v->viewport(), at + QPoint(0, 60));
     QVERIFY(v->HintShown().isEmpty());
 
