@@ -38,14 +38,15 @@ std::pair<double, double> WithOffsets(double lo, double hi, double pixels) {
 }
 
 // Colours told apart on white and from the setpoint's red; the levels past the twelfth
-// repeat them dashed.
+// take them darker and dashed, so that the legend's line tells every level apart.
 QPen LevelPen(int level) {
     static const QColor kColours[] = {
         QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),   QColor(148, 103, 189),
         QColor(140, 86, 75),  QColor(23, 190, 207), QColor(227, 119, 194), QColor(90, 90, 90),
         QColor(188, 189, 34), QColor(0, 0, 128),    QColor(0, 100, 0),     QColor(128, 0, 128)};
     constexpr int n = int(std::size(kColours));
-    QPen pen(kColours[(level - 1) % n]);
+    const QColor base = kColours[(level - 1) % n];
+    QPen pen(level > n ? base.darker(150) : base);
     pen.setWidthF(1.5);
     if (level > n)
         pen.setStyle(Qt::DashLine);
@@ -64,6 +65,8 @@ GraphChart::GraphChart(QGraphicsItem* parent) : QChart(parent) {
     setMargins(QMargins(4, 4, 4, 4));
     legend()->setVisible(false);
     legend()->setAlignment(Qt::AlignRight);
+    legend()->setMarkerShape(QLegend::MarkerShapeFromSeries); // a stroke of the line's pen
+    legendFont_ = legend()->font();
 
     BottomAxis = new QDateTimeAxis(this);
     BottomAxis->setFormat(QStringLiteral("hh:mm"));
@@ -224,6 +227,7 @@ void GraphChart::Relayout() {
     const auto [bottom, top] = WithOffsets(lo, hi, height);
     if (LeftAxis->min() != bottom || LeftAxis->max() != top)
         LeftAxis->setRange(bottom, top);
+    FitLegend();
     // The setpoint is named in the legend beside the levels, while its line is in sight.
     const bool setpointShown = setpoint_ >= bottom && setpoint_ <= top;
     for (QLegendMarker* m : legend()->markers(SetpointLine))
@@ -235,6 +239,27 @@ void GraphChart::Relayout() {
                              : step >= 0.1 ? QStringLiteral("%.1f")
                                            : QStringLiteral("%.2f"));
     relayingOut_ = false;
+}
+
+void GraphChart::FitLegend() {
+    // Up to 24 levels and the setpoint one under another: the names get smaller until
+    // all of them fit the chart's height, down to a size still read without effort.
+    if (!legend()->isVisible())
+        return;
+    int entries = 0;
+    for (QLegendMarker* m : legend()->markers())
+        entries += m->isVisible() ? 1 : 0;
+    const double height = size().height() - margins().top() - margins().bottom() - 12;
+    QFont f = legendFont_;
+    const int natural = QFontMetrics(f).height();
+    int pixels = natural;
+    // Each name takes its text's height and about a third of it again between names.
+    while (pixels > 9 && entries * (pixels * 1.35 + 2) > height)
+        --pixels;
+    if (pixels < natural)
+        f.setPixelSize(std::max(pixels - 3, 8));
+    if (legend()->font() != f)
+        legend()->setFont(f);
 }
 
 QPointF GraphChart::PositionOf(const GraphPoint& p) const {

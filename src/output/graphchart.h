@@ -69,6 +69,7 @@ public:
 
 private:
     void UpdateSetpointLine();
+    void FitLegend();
 
     std::vector<GraphLine> lines_;
     std::vector<QLineSeries*> series_;
@@ -77,6 +78,7 @@ private:
     std::pair<double, double> temperatures_{0, 0}; // lowest and highest of all points
     int setpoint_ = 35;
     bool relayingOut_ = false;
+    QFont legendFont_; // the theme's, before fitting
 };
 
 } // namespace rof2

@@ -7,6 +7,8 @@
 #include "views/recordstab.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -28,6 +30,13 @@ GraphTab::GraphTab(RecordsTab& records, OptionModel& options, QWidget* parent)
     Chart1View = new GraphView(Chart1, this);
     Chart1View->Format = [this] { return options_.Format(); };
     Chart1View->hide();
+    lstLegend = new QListWidget(this);
+    lstLegend->setObjectName(QStringLiteral("lstLegend"));
+    lstLegend->setSelectionMode(QAbstractItemView::NoSelection);
+    lstLegend->setFocusPolicy(Qt::NoFocus);
+    lstLegend->setFrameShape(QFrame::NoFrame);
+    lstLegend->setIconSize(QSize(24, 10));
+    lstLegend->hide();
 
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("pnlGraphBottom"));
@@ -58,8 +67,11 @@ GraphTab::GraphTab(RecordsTab& records, OptionModel& options, QWidget* parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(st1);
-    lay->addWidget(Chart1View, 1);
-    lay->addStretch(0);
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    middle->addWidget(Chart1View, 1);
+    middle->addWidget(lstLegend);
+    lay->addLayout(middle, 1);
     lay->addWidget(bar);
 
     FillLevels(1);
@@ -146,10 +158,36 @@ void GraphTab::Plot() {
     FillLevels(levels);
     const int level = Level();
     Chart1->SetSetpoint(options_.Setpoint());
-    Chart1->SetLines(BuildGraphLines(rows.Records(), rows.Shown(), level, levels),
-                     level == kAllLevels);
+    Chart1->SetLines(BuildGraphLines(rows.Records(), rows.Shown(), level, levels), false);
     Chart1View->setVisible(Chart1->HasPoints());
     st1->setVisible(!Chart1->HasPoints());
+    FillLegend();
+}
+
+void GraphTab::FillLegend() {
+    lstLegend->clear();
+    const bool named = Level() == kAllLevels && Chart1->HasPoints();
+    lstLegend->setVisible(named);
+    if (!named)
+        return;
+    auto add = [this](const QPen& pen, const QString& name) {
+        QPixmap stroke(lstLegend->iconSize());
+        stroke.fill(Qt::transparent);
+        QPainter p(&stroke);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen wide = pen;
+        wide.setWidthF(2);
+        p.setPen(wide);
+        p.drawLine(QPointF(1, stroke.height() / 2.0),
+                   QPointF(stroke.width() - 1, stroke.height() / 2.0));
+        p.end();
+        lstLegend->addItem(new QListWidgetItem(QIcon(stroke), name));
+    };
+    add(Chart1->SetpointLine->pen(), GraphChart::kSetpointName);
+    for (size_t i = 0; i < Chart1->Lines().size(); ++i)
+        add(Chart1->Series(int(i))->pen(), Chart1->Series(int(i))->name());
+    lstLegend->setFixedWidth(lstLegend->sizeHintForColumn(0) + 8 +
+                             lstLegend->verticalScrollBar()->sizeHint().width());
 }
 
 } // namespace rof2

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QWidget>
 
 #include <vector>
@@ -46,6 +47,9 @@ public:
     QLabel* st1; // "Нет данных"
     GraphChart* Chart1;
     GraphView* Chart1View;
+    // The names of the lines when every level is drawn: beside the chart and scrolled when
+    // the 24 levels do not fit its height (the chart's own legend would cut them off).
+    QListWidget* lstLegend;
     QComboBox* cbbPodvNum;
     QComboBox* cbbSensNum;
 
@@ -54,6 +58,7 @@ protected:
 
 private:
     void FillLevels(int count);
+    void FillLegend();
 
     RecordsTab& records_;
     OptionModel& options_;

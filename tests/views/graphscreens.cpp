@@ -3,10 +3,12 @@
 // `rof2-graph-screens --fill DATADIR DAYS` fills a data folder's database with DAYS days of
 // readings of suspensions 3 (8 sensors) and 5 (24 sensors) instead, for a look at the window.
 #include "output/graphseries.h"
-#include "views/graphtab.h"
 #include "viewfixture.h"
+#include "views/graphtab.h"
+#include "views/graphview.h"
 
 #include <QDir>
+#include <QLayout>
 
 #include <cmath>
 
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
             graph.resize(size);
             graph.show();
             QTest::qWait(100);
+            if (level == kAllLevels) { // the 24 levels of suspension 5
+                graph.cbbPodvNum->setCurrentIndex(1);
+                graph.Plot();
+            }
             graph.cbbSensNum->setCurrentIndex(graph.cbbSensNum->findData(level));
             graph.Plot();
             QTest::qWait(200);

@@ -218,7 +218,7 @@ void TstGraphTab::levelSelector() {
     f.ChoosePodv(0); // suspension 7: three levels
     QCOMPARE(f.LevelItems(), (QStringList{"1", "2", "3", "все уровни"}));
     QCOMPARE(f.graph.Level(), 1);
-    QVERIFY(!f.graph.Chart1->legend()->isVisible());
+    QVERIFY(f.graph.lstLegend->isHidden());
 
     for (int level : {2, 3}) {
         f.ChooseLevel(level - 1);
@@ -234,7 +234,12 @@ void TstGraphTab::levelSelector() {
         QCOMPARE(f.graph.Chart1->Series(level - 1)->name(),
                  QStringLiteral("уровень %1").arg(level));
     }
-    QVERIFY(f.graph.Chart1->legend()->isVisible());
+    // Named beside the chart, the setpoint first.
+    QVERIFY(!f.graph.lstLegend->isHidden());
+    QCOMPARE(f.graph.findChildren<QListWidget*>().size(), 1);
+    QCOMPARE(f.graph.lstLegend->count(), 4);
+    QCOMPARE(f.graph.lstLegend->item(0)->text(), QStringLiteral("Допустимая t, °С"));
+    QCOMPARE(f.graph.lstLegend->item(3)->text(), QStringLiteral("уровень 3"));
 
     // A suspension with fewer levels: its own list; "все уровни" stays chosen.
     f.ChoosePodv(1); // 9: two levels, the first empty
