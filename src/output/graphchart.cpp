@@ -2,6 +2,7 @@
 
 #include "models/recordsview.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLegendMarker>
 #include <QPen>
@@ -244,20 +245,19 @@ void GraphChart::Relayout() {
 void GraphChart::FitLegend() {
     // Up to 24 levels and the setpoint one under another: the names get smaller until
     // all of them fit the chart's height, down to a size still read without effort.
+    legendFits_ = true;
     if (!legend()->isVisible())
         return;
     int entries = 0;
     for (QLegendMarker* m : legend()->markers())
         entries += m->isVisible() ? 1 : 0;
-    const double height = size().height() - margins().top() - margins().bottom() - 12;
+    const double height = size().height() - margins().top() - margins().bottom();
+    // A name takes its text's height and about nine pixels around it.
+    auto needed = [entries](const QFont& f) { return entries * (QFontMetricsF(f).height() + 9); };
     QFont f = legendFont_;
-    const int natural = QFontMetrics(f).height();
-    int pixels = natural;
-    // Each name takes its text's height and about a third of it again between names.
-    while (pixels > 9 && entries * (pixels * 1.35 + 2) > height)
-        --pixels;
-    if (pixels < natural)
-        f.setPixelSize(std::max(pixels - 3, 8));
+    for (int px = QFontInfo(f).pixelSize(); px > kMinLegendPixels && needed(f) > height;)
+        f.setPixelSize(--px);
+    legendFits_ = needed(f) <= height;
     if (legend()->font() != f)
         legend()->setFont(f);
 }

@@ -28,6 +28,8 @@ class GraphChart : public QChart {
 public:
     // Empty space between the ends of an axis and the first and last point, in pixels.
     static constexpr int kAxisOffset = 5;
+    // The smallest text of the legend.
+    static constexpr int kMinLegendPixels = 9;
     static inline const QString kSetpointName = QStringLiteral("Допустимая t, °С");
 
     explicit GraphChart(QGraphicsItem* parent = nullptr);
@@ -37,6 +39,8 @@ public:
     void SetLines(std::vector<GraphLine> lines, bool named);
     const std::vector<GraphLine>& Lines() const { return lines_; }
     bool HasPoints() const { return !lines_.empty(); }
+    // False when the legend's names did not all fit the chart's height (the last are cut).
+    bool LegendFits() const { return legendFits_; }
     QLineSeries* Series(int i) const { return series_[static_cast<size_t>(i)]; }
 
     // The permitted temperature, drawn across the whole time range.
@@ -78,6 +82,7 @@ private:
     std::pair<double, double> temperatures_{0, 0}; // lowest and highest of all points
     int setpoint_ = 35;
     bool relayingOut_ = false;
+    bool legendFits_ = true;
     QFont legendFont_; // the theme's, before fitting
 };
 

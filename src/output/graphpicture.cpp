@@ -132,6 +132,9 @@ GraphPictureResult WriteGraphPicture(Rof2Store& store, const Settings& settings,
     result.points = points;
     result.message =
         QStringLiteral("Рисунок записан: %1 (точек: %2)").arg(request.file).arg(points);
+    if (!chart.LegendFits())
+        result.message +=
+            QStringLiteral("; не все уровни поместились в подписи, увеличьте высоту рисунка");
     return result;
 }
 

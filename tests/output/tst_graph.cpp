@@ -8,6 +8,8 @@
 #include "output/graphseries.h"
 #include "settings/settings.h"
 
+#include <QFontInfo>
+#include <QGraphicsItem>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -72,6 +74,15 @@ int LinePixels(const QImage& img, const QRect& area) {
     return n;
 }
 
+// The lowest edge of what an item and its children draw, in scene coordinates.
+qreal LowestEdge(const QGraphicsItem* item) {
+    qreal lowest = item->isVisible() ? item->sceneBoundingRect().bottom() : 0;
+    for (const QGraphicsItem* child : item->childItems())
+        if (child->isVisible())
+            lowest = std::max(lowest, LowestEdge(child));
+    return lowest;
+}
+
 } // namespace
 
 class TstGraph : public QObject {
@@ -86,6 +97,8 @@ private slots:
     void labelStepsNeverBelowTheirUnit();
     void setpointLine();
     void pointUnderMouse();
+    void legendOfAllLevels_data();
+    void legendOfAllLevels();
     void zoomAndBack();
     void picture_data();
     void picture();
@@ -271,6 +284,40 @@ void TstGraph::setpointLine() {
     QCOMPARE(chart.SetpointLine->points()[0].y(), 35.0);
     QVERIFY(chart.LeftAxis->max() < 7);
     QVERIFY(chart.LeftAxis->min() < 4);
+}
+
+void TstGraph::legendOfAllLevels_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("roomy") << QSize(1000, 640) << true;
+    QTest::newRow("small, smaller names") << QSize(800, 540) << true;
+    QTest::newRow("too low") << QSize(640, 300) << false;
+}
+
+void TstGraph::legendOfAllLevels() {
+    QFETCH(QSize, size);
+    QFETCH(bool, fits);
+    RecordSet set;
+    Levels all(24);
+    for (int l = 0; l < 24; ++l)
+        all[size_t(l)] = 10.0 + l;
+    for (int i = 0; i < 3; ++i)
+        set.Append(Row(kMorning.addSecs(600 * i), 5, all));
+    GraphChart chart;
+    chart.SetSetpoint(20); // among the readings: named too
+    chart.SetLines(BuildGraphLines(set, All(set), kAllLevels, 24), true);
+    RenderGraph(chart, size);
+    QVERIFY(chart.legend()->isVisible());
+    QCOMPARE(chart.legend()->markers().size(), 25);
+    QCOMPARE(chart.LegendFits(), fits);
+    // Names made smaller only where the height asks for it, never below the smallest size.
+    const int px = QFontInfo(chart.legend()->font()).pixelSize();
+    QVERIFY(px >= GraphChart::kMinLegendPixels);
+    if (size.height() >= 640)
+        QCOMPARE(chart.legend()->font(), GraphChart().legend()->font());
+    // Where it says it fits, every name is drawn inside the picture.
+    if (fits)
+        QVERIFY(LowestEdge(chart.legend()) <= size.height());
 }
 
 void TstGraph::pointUnderMouse() {
