@@ -213,7 +213,7 @@ void GraphChart::Relayout() {
 
     // Temperatures: every point, and the setpoint when it lies near them; one far away
     // would squeeze the lines flat.
-    double lo = temperatures_.first, hi = temperatures_.second;
+    auto [lo, hi] = Zoomed() ? ShownTemperatures() : temperatures_;
     const double reach = std::max(hi - lo, 2.0);
     if (!HasPoints()) {
         lo = hi = setpoint_;
@@ -240,6 +240,22 @@ void GraphChart::Relayout() {
                              : step >= 0.1 ? QStringLiteral("%.1f")
                                            : QStringLiteral("%.2f"));
     relayingOut_ = false;
+}
+
+std::pair<double, double> GraphChart::ShownTemperatures() const {
+    // Zoomed in, the temperatures of the time on screen fill the height.
+    bool any = false;
+    double lo = 0, hi = 0;
+    for (const GraphLine& line : lines_) {
+        auto it = std::lower_bound(line.points.begin(), line.points.end(), shown_.first,
+                                   [](const QPointF& p, double v) { return p.x() < v; });
+        for (; it != line.points.end() && it->x() <= shown_.second; ++it) {
+            lo = any ? std::min(lo, it->y()) : it->y();
+            hi = any ? std::max(hi, it->y()) : it->y();
+            any = true;
+        }
+    }
+    return any ? std::make_pair(lo, hi) : temperatures_;
 }
 
 void GraphChart::FitLegend() {

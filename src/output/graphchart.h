@@ -74,6 +74,7 @@ public:
 private:
     void UpdateSetpointLine();
     void FitLegend();
+    std::pair<double, double> ShownTemperatures() const;
 
     std::vector<GraphLine> lines_;
     std::vector<QLineSeries*> series_;

@@ -363,6 +363,9 @@ void TstGraph::zoomAndBack() {
     QVERIFY(chart.BottomAxis->min().toMSecsSinceEpoch() < qint64(from));
     QVERIFY(chart.BottomAxis->min().toMSecsSinceEpoch() > qint64(from) - 600'000);
     QCOMPARE(chart.TopAxis->max(), chart.BottomAxis->max());
+    // The temperatures of those hours (2 to 5 degrees) fill the height.
+    QVERIFY(chart.LeftAxis->min() > 1.5 && chart.LeftAxis->min() < 2);
+    QVERIFY(chart.LeftAxis->max() > 5 && chart.LeftAxis->max() < 5.5);
     // A point outside the zoomed range is not picked even where the mouse is.
     const QPointF left = chart.plotArea().topLeft() + QPointF(1, chart.plotArea().height() / 2);
     const std::optional<GraphPoint> hit = chart.PointAt(left, 400);
@@ -376,6 +379,7 @@ void TstGraph::zoomAndBack() {
     chart.ResetZoom();
     QVERIFY(!chart.Zoomed());
     QCOMPARE(chart.ShownRange(), full);
+    QVERIFY(chart.LeftAxis->min() < 0 && chart.LeftAxis->max() > 24);
 }
 
 // --- The picture without a window ---
