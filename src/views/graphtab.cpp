@@ -8,8 +8,10 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace rof2 {
@@ -78,6 +80,18 @@ GraphTab::GraphTab(RecordsTab& records, OptionModel& options, QWidget* parent)
     // The user's choices only; the program's own changes of the lists plot nothing.
     connect(cbbPodvNum, &QComboBox::activated, this, [this] { Plot(); });
     connect(cbbSensNum, &QComboBox::activated, this, [this] { Plot(); });
+    // New records (an import, the refresh button, the clearing) while the graph is on screen:
+    // drawn again once the records view has read them.
+    connect(records_.model, &QAbstractItemModel::modelReset, this, [this] {
+        if (plotting_ || replotPending_ || !isVisible())
+            return;
+        replotPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            replotPending_ = false;
+            if (isVisible())
+                Plot();
+        });
+    });
     // A new setpoint moves its line at once; the decimals show in the next hint.
     connect(&options_, &OptionModel::formatsChanged, this,
             [this] { Chart1->SetSetpoint(options_.Setpoint()); });
@@ -147,6 +161,7 @@ void GraphTab::FillLevels(int count) {
 }
 
 void GraphTab::Plot() {
+    const QScopedValueRollback<bool> busy(plotting_, true);
     // The records view takes the graph's choice and filters with it.
     records_.FollowGraphChoice(cbbPodvNum->currentIndex());
     st1->hide();

@@ -62,6 +62,8 @@ private:
 
     RecordsTab& records_;
     OptionModel& options_;
+    bool plotting_ = false;      // the records view's re-filtering is the plot's own
+    bool replotPending_ = false; // new records seen, the plot follows
 };
 
 } // namespace rof2

@@ -34,6 +34,7 @@ private slots:
     void visibility_data();
     void visibility();
     void plotAfterImport();
+    void importWhileOnScreen();
 };
 
 void TstGraphWindow::visibility_data() {
@@ -124,6 +125,29 @@ void TstGraphWindow::plotAfterImport() {
         QCOMPARE(QString::number(r.model->RowAt(row).podvN), expected[2]);
     QCOMPARE(r.dbg3->currentIndex().row(), r.RecordCount() - 1);
     QCOMPARE(w.PanelText(0), r.RecordCountText());
+}
+
+void TstGraphWindow::importWhileOnScreen() {
+    MainWindowFixture f;
+    TFMain& w = f.StartWithOptions(true);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.recordsTab->rgFiltPodv->SetItemIndex(2);
+    w.PC1->setCurrentWidget(w.tsGraph);
+    GraphTab& g = *w.graphTab;
+    QVERIFY(g.st1->isVisible()); // nothing imported yet
+    QCOMPARE(g.st1->text(), QStringLiteral("Нет данных"));
+
+    w.actRecReadExecute();
+    QTRY_VERIFY(g.Chart1View->isVisible());
+    QVERIFY(!g.st1->isVisible());
+    // The first registered suspension, chosen in both lists, and its records drawn.
+    QCOMPARE(g.cbbPodvNum->currentIndex(), 0);
+    QCOMPARE(w.recordsTab->CombPodvs->currentIndex(), 0);
+    int points = 0;
+    for (int row = 0; row < w.recordsTab->RecordCount(); ++row)
+        points += HasValue(w.recordsTab->model->RowAt(row).t[0]) ? 1 : 0;
+    QCOMPARE(int(g.Chart1->Series(0)->points().size()), points);
 }
 
 QTEST_MAIN(TstGraphWindow)
