@@ -73,9 +73,6 @@ public:
     // the rows leaves it.
     void FollowGraphChoice(int index);
 
-    // --- Hints switch ---
-    void SetHintsEnabled(bool on);
-
     // Controls, named as the rest of the program knows them.
     RecordsModel* model;
     RecordsGrid* dbg3;
