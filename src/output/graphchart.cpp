@@ -110,17 +110,6 @@ void GraphChart::SetLines(std::vector<GraphLine> lines, bool named) {
     double lo = 0, hi = 0, tLo = 0, tHi = 0;
     bool any = false;
     for (const GraphLine& line : lines_) {
-        auto* s = new QLineSeries(this);
-        s->setName(QStringLiteral("уровень %1").arg(line.level));
-        s->setPen(LevelPen(line.level));
-        s->setColor(s->pen().color());
-        s->setPointsVisible(line.points.size() < kMarkedPoints);
-        s->setMarkerSize(5);
-        s->replace(line.points);
-        addSeries(s);
-        s->attachAxis(BottomAxis);
-        s->attachAxis(LeftAxis);
-        series_.push_back(s);
         for (const QPointF& p : line.points) {
             if (!any) {
                 lo = hi = p.x();
@@ -146,10 +135,25 @@ void GraphChart::SetLines(std::vector<GraphLine> lines, bool named) {
     }
     full_ = shown_ = {lo, hi};
     temperatures_ = {tLo, tHi};
-
     legend()->setVisible(named);
     UpdateSetpointLine();
+    // The axes first, the points last: every change of an axis or a series places all of
+    // a series' points again, which for 20,000 of them is worth doing once.
     Relayout();
+    for (const GraphLine& line : lines_) {
+        auto* s = new QLineSeries(this);
+        s->setName(QStringLiteral("уровень %1").arg(line.level));
+        s->setPen(LevelPen(line.level));
+        s->setColor(s->pen().color());
+        s->setPointsVisible(line.points.size() < kMarkedPoints);
+        s->setMarkerSize(5);
+        addSeries(s);
+        s->attachAxis(BottomAxis);
+        s->attachAxis(LeftAxis);
+        s->replace(line.points);
+        series_.push_back(s);
+    }
+    Relayout(); // the legend's names take their place
 }
 
 void GraphChart::SetSetpoint(int t) {

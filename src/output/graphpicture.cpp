@@ -32,8 +32,11 @@ QImage RenderGraph(GraphChart& chart, const QSize& size) {
     scene.addItem(&chart);
     chart.setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
     // The axes' labels change with the ranges, and the plot area with the labels: a few
-    // rounds of layout settle it.
-    for (int i = 0; i < 4; ++i) {
+    // rounds of layout settle it (each round places every point again, so no more than it
+    // takes).
+    QRectF area;
+    for (int i = 0; i < 4 && chart.plotArea() != area; ++i) {
+        area = chart.plotArea();
         QCoreApplication::sendPostedEvents();
         if (chart.layout())
             chart.layout()->activate();
