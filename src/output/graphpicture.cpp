@@ -56,8 +56,8 @@ QImage RenderGraph(GraphChart& chart, const QSize& size) {
 GraphPictureResult WriteGraphPicture(Rof2Store& store, const Settings& settings,
                                      const GraphPictureRequest& request) {
     GraphPictureResult result;
-    if (request.suspension < 0 || request.suspension > SuspensionIndex::kMaxNomer) {
-        result.message = QStringLiteral("Неверный номер подвески: %1 (допустимо 0…%2)")
+    if (request.suspension < 1 || request.suspension > SuspensionIndex::kMaxNomer) {
+        result.message = QStringLiteral("Неверный номер подвески: %1 (допустимо 1…%2)")
                              .arg(request.suspension)
                              .arg(SuspensionIndex::kMaxNomer);
         return result;
