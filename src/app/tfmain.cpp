@@ -4,6 +4,7 @@
 #include "operations/statustext.h"
 #include "views/batteryindicator.h"
 #include "views/exportcommands.h"
+#include "views/graphtab.h"
 #include "views/hinttext.h"
 #include "views/importview.h"
 #include "views/menuitemhint.h"
@@ -160,6 +161,11 @@ void TFMain::BuildTabs() {
     tsPodvs->ShowStatus = [this](const QString& text) { SB[3]->setText(text); };
     tsPodvs->FollowRecords(*recordsTab);
     tsPodvs->dbgPodvs->HintsEnabled = [this] { return HintsOn(); };
+
+    // Graph: the line of one suspension from the records view's rows.
+    graphTab = new GraphTab(*recordsTab, *options);
+    graphTab->PlaceOn(tsGraph);
+    tsPodvs->FillGraphList = [this](const std::vector<int>& n) { graphTab->FillPodvsList(n); };
 
     // Options: colours, formats, limits and switches.
     auto* ol = new QVBoxLayout(tsOptions);

@@ -36,6 +36,7 @@ class SimulatedBackend;
 
 class BatteryIndicator;
 class ExportCommands;
+class GraphTab;
 class ImportView;
 class OptionModel;
 class OptionsTab;
@@ -136,6 +137,7 @@ public:
     QTableView* dbg3;                 // the records grid (recordsTab->dbg3)
     OptionModel* options = nullptr;   // colours, decimals, setpoint
     RecordsTab* recordsTab = nullptr; // grid, navigator and filters of tsRecords
+    GraphTab* graphTab = nullptr;     // the chart and the selectors of tsGraph
     OptionsTab* optionsTab = nullptr; // the controls of tsOptions
     QCheckBox* cbAutoRead;
     QCheckBox* cbAutoSync;

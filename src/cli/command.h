@@ -31,5 +31,6 @@ const Command& ClockCommand();
 const Command& RecordsCommand();
 const Command& SuspensionsCommand();
 const Command& ExportCommand();
+const Command& GraphCommand();
 
 } // namespace rof2::cli

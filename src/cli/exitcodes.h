@@ -15,6 +15,8 @@ enum ExitCode : int {
     kExitLink = 4,          // the logger is there but an exchange or the opening failed
     kExitDatabase = 5,      // the database is missing, held by another program or refused
     kExitDenied = 6,        // a service operation without the service access code
+    kExitNoData = 7,        // nothing to draw or write: no file was written
+    kExitOutput = 8,        // the output file could not be written
     kExitInterrupted = 130, // Ctrl+C or SIGTERM: what was read is kept
 };
 

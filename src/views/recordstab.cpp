@@ -365,6 +365,18 @@ void RecordsTab::CombDateChange() {
         dbg3->setFocus();
 }
 
+void RecordsTab::FollowGraphChoice(int index) {
+    {
+        const QSignalBlocker block(CombPodvs);
+        CombPodvs->setCurrentIndex(index);
+    }
+    filter_.podvText = CombPodvs->currentText();
+    RefreshView();
+    MoveToLastRow();
+    if (ShowRecordCount)
+        ShowRecordCount();
+}
+
 void RecordsTab::DBNTemperClick(int button) {
     const int rows = model->rowCount();
     const int row = dbg3->currentIndex().isValid() ? dbg3->currentIndex().row() : -1;

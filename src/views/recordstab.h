@@ -68,6 +68,10 @@ public:
     void rgFiltPodvClick();
     void CombDateChange();
     const RecordFilter& Filter() const { return filter_; }
+    // The graph's choice of suspension (an item of CombPodvs): the list follows it, the rows
+    // are filtered again and the grid goes to the last of them, where the graph's walk over
+    // the rows leaves it.
+    void FollowGraphChoice(int index);
 
     // Controls, named as the rest of the program knows them.
     RecordsModel* model;
