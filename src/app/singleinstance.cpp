@@ -128,6 +128,17 @@ QString SingleInstance::sharedLockPath() const {
                : QDir(sharedDataDir_).filePath(QStringLiteral("rof2-service.lock"));
 }
 
+void SingleInstance::holdSharedDataDir() {
+    if (sharedDataDir_.isEmpty() || sharedLock_ || !lock_)
+        return;
+    auto lock = std::make_unique<QLockFile>(sharedLockPath());
+    lock->setStaleLockTime(0);
+    // A program that took it meanwhile would have been refused the database by now; a
+    // failure here only leaves the next start to that lock.
+    if (lock->tryLock(0))
+        sharedLock_ = std::move(lock);
+}
+
 bool SingleInstance::sameFolder(const QString& a, const QString& b) {
     const auto resolved = [](const QString& dir) {
         const QString canonical = QFileInfo(dir).canonicalFilePath();

@@ -57,6 +57,9 @@ public:
     // is no business of this class: the start-up's folder check says what is wrong.
     void setSharedDataDir(const QString& dir);
     QString sharedLockPath() const;
+    // Takes the shared folder's lock when start() could not (the folder was missing, and the
+    // start-up has made it since). Nothing when it is held or no folder was set.
+    void holdSharedDataDir();
 
     Result start();
     const QString& errorString() const { return errorString_; }

@@ -237,13 +237,20 @@ private slots:
     }
 
     // A shared folder that is not there (yet) does not stop the start: the start-up's folder
-    // check makes it or says what is wrong.
+    // check makes it or says what is wrong. Once made, the folder's lock is taken.
     void missingSharedFolderIsLeftToTheStartUp() {
         QTemporaryDir user;
         QTemporaryDir root;
         SingleInstance a(uniqueKey(), user.path());
         a.setSharedDataDir(root.filePath("rof2-service"));
         QCOMPARE(a.start(), SingleInstance::Result::FirstInstance);
+        QVERIFY(QDir(root.path()).mkdir("rof2-service"));
+        a.holdSharedDataDir();
+        QVERIFY(QFileInfo::exists(a.sharedLockPath()));
+
+        SingleInstance b(uniqueKey(), root.path());
+        b.setSharedDataDir(root.filePath("rof2-service"));
+        QCOMPARE(b.start(), SingleInstance::Result::SharedFolderBusy);
     }
 
     void sharedFolderMessageNamesUserAndFolder() {
