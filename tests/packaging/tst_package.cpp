@@ -194,7 +194,17 @@ private slots:
                 .match(postinst);
         QVERIFY2(m.hasMatch(), qPrintable(postinst));
         QCOMPARE(LongForm(m.captured(1)), TVexSecurity::kGrantText);
-        QVERIFY(TVexSecurity::GrantsGroup(LongForm(m.captured(1))));
+        // As the script runs it, on a folder of the test's: the program reads back its grant.
+        QTemporaryDir dir;
+        const QString data = QDir(dir.path()).filePath(QStringLiteral("rof2-service"));
+        QVERIFY(QDir().mkdir(data));
+        const Run set =
+            Exec(QStringLiteral("setfacl"), {QStringLiteral("--set"), m.captured(1), data});
+        QVERIFY2(set.code == 0, qPrintable(set.out));
+        QString text;
+        QVERIFY(TVexSecurity(data).ObjectGetSecurityDescriptorAsString(TVexSecurity::kBothLists,
+                                                                       &text));
+        QCOMPARE(text, TVexSecurity::kGrantText);
         QVERIFY(sh(postinst));
         QVERIFY(sh(Info(QStringLiteral("postrm"))));
     }
