@@ -48,6 +48,9 @@ add_custom_command(OUTPUT ${out}
 list(APPEND ROF2_COMPRESSED ${out})
 add_custom_target(rof2-package-files ALL DEPENDS ${ROF2_COMPRESSED})
 install(FILES ${out} ${ROF2_PACKAGING_DIR}/debian/copyright DESTINATION share/doc/rof2-service)
+# The automatic import on plugging in is each user's choice: shipped as an example only.
+install(FILES ${ROF2_PACKAGING_DIR}/90-rof2-autoimport.rules
+  ${ROF2_PACKAGING_DIR}/rof2-autoimport.service DESTINATION share/doc/rof2-service/examples)
 install(FILES ${ROF2_PACKAGING_DIR}/debian/lintian-overrides DESTINATION share/lintian/overrides
   RENAME rof2-service)
 

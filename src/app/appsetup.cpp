@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -38,14 +37,6 @@ QIcon ProgramIcon() {
     for (int size : {48, 64, 128})
         carried.addFile(QStringLiteral(":/icons/rof2-service-%1.png").arg(size), QSize(size, size));
     return QIcon::fromTheme(QStringLiteral("rof2-service"), carried);
-}
-
-QString InstallSettingsClosedMessage(const QString& path) {
-    const QString group = QFileInfo(path).group();
-    return QStringLiteral("Нет доступа к настройкам установки %1.\rПопросите администратора "
-                          "добавить вашу учётную запись в группу %2 и войдите в систему заново.")
-        .arg(QDir::toNativeSeparators(path),
-             group.isEmpty() ? QStringLiteral("пользователей программы") : group);
 }
 
 void SetUpApplication(QApplication& app) {

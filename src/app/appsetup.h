@@ -26,8 +26,4 @@ void SetUpApplication(QApplication& app);
 // copies the program carries, so that a program run from the build tree shows it too.
 QIcon ProgramIcon();
 
-// What a start says when this account may not read the installation settings at `path` (it is
-// not in the group the file belongs to).
-QString InstallSettingsClosedMessage(const QString& path);
-
 } // namespace rof2

@@ -50,10 +50,12 @@ int main(int argc, char** argv) {
     // during start-up waits for it to end.
     SignalBridge termination;
 
+    const Rof2Store::DataFolder folder =
+        Rof2Store::ResolveDataFolder(cmd.dataDir, install.dataDir());
     // Installation settings this account may not read leave the data folder of the PC
     // unknown: the program stops rather than work with a database of its own.
-    if (install.unreadable()) {
-        const QString text = InstallSettingsClosedMessage(install.path());
+    if (install.unreadable() && folder.mode == Rof2Store::FolderMode::PerUser) {
+        const QString text = install.closedMessage();
         std::fprintf(stderr, "rof2-service: %s\n",
                      qUtf8Printable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
         WidgetDialogService box;
@@ -62,8 +64,6 @@ int main(int argc, char** argv) {
         box.Message(kProgramTitle, text, DialogService::Icon::Warning);
         return 1;
     }
-    const Rof2Store::DataFolder folder =
-        Rof2Store::ResolveDataFolder(cmd.dataDir, install.dataDir());
 
     // A second start only brings the running window forward: no settings,
     // database or device are touched here.

@@ -63,6 +63,15 @@ QString InstallSettings::configPath() {
     return paths.first();
 }
 
+QString InstallSettings::closedMessage() const {
+    const QString group = QFileInfo(path_).group();
+    return QStringLiteral("Нет доступа к настройкам установки %1, где указана папка данных "
+                          "компьютера.\rПопросите администратора добавить вашу учётную запись в "
+                          "группу %2 и войдите в систему заново.")
+        .arg(QDir::toNativeSeparators(path_),
+             group.isEmpty() ? QStringLiteral("пользователей программы") : group);
+}
+
 InstallSettings InstallSettings::load() {
     return load(configPath());
 }

@@ -57,6 +57,9 @@ public:
     // installation's data folder is then unknown, and the program must not guess one.
     bool unreadable() const { return unreadable_; }
     const QString& path() const { return path_; }
+    // What a start tells the user when unreadable() and the data folder would have come from
+    // the file: whom to ask (the file's group).
+    QString closedMessage() const;
 
 private:
     QString serviceAccessCode_;

@@ -109,6 +109,8 @@ private slots:
         QTest::newRow("rof2ctl manual") << "/usr/share/man/man1/rof2ctl.1.gz" << 0644;
         QTest::newRow("copyright") << "/usr/share/doc/rof2-service/copyright" << 0644;
         QTest::newRow("changelog") << "/usr/share/doc/rof2-service/changelog.gz" << 0644;
+        QTest::newRow("automatic import example")
+            << "/usr/share/doc/rof2-service/examples/rof2-autoimport.service" << 0644;
     }
     void layout() {
         QFETCH(QString, path);
