@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -31,6 +32,13 @@ QTranslator* InstallQtTranslation(QCoreApplication& app, const QString& folder) 
     return translator;
 }
 
+QIcon ProgramIcon() {
+    QIcon carried;
+    for (int size : {48, 64, 128})
+        carried.addFile(QStringLiteral(":/icons/rof2-service-%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("rof2-service"), carried);
+}
+
 void SetUpApplication(QApplication& app) {
     // Qt takes all 8-bit text for UTF-8, but Xlib encodes the old WM_NAME title property by
     // the C library's character set: under a C or Latin-1 locale the Russian titles came out
@@ -38,6 +46,9 @@ void SetUpApplication(QApplication& app) {
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         std::setlocale(LC_CTYPE, "C.UTF-8");
     QApplication::setApplicationName(QStringLiteral("rof2-service"));
+    // The desktop entry's name: the window is matched with its menu entry and icon.
+    QApplication::setDesktopFileName(QStringLiteral("rof2-service"));
+    QApplication::setWindowIcon(ProgramIcon());
     // Empty, not unset: an unset display name falls back to the application name, and any
     // non-empty one is appended to the titles by the platform.
     QApplication::setApplicationDisplayName(QString());

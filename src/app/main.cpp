@@ -50,10 +50,27 @@ int main(int argc, char** argv) {
     // during start-up waits for it to end.
     SignalBridge termination;
 
+    const Rof2Store::DataFolder folder =
+        Rof2Store::ResolveDataFolder(cmd.dataDir, install.dataDir());
+    // Installation settings this account may not read leave the data folder of the PC
+    // unknown: the program stops rather than work with a database of its own.
+    if (install.unreadable() && folder.mode == Rof2Store::FolderMode::PerUser) {
+        const QString text = install.closedMessage();
+        std::fprintf(stderr, "rof2-service: %s\n",
+                     qUtf8Printable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+        WidgetDialogService box;
+        QObject::connect(&termination, &SignalBridge::TerminationRequested, &app,
+                         [&box] { box.AnswerAllByDefault(); });
+        box.Message(kProgramTitle, text, DialogService::Icon::Warning);
+        return 1;
+    }
+
     // A second start only brings the running window forward: no settings,
     // database or device are touched here.
     SingleInstance instance;
-    instance.setDataDir(Rof2Store::ResolveDataDir(cmd.dataDir));
+    instance.setDataDir(folder.path);
+    if (folder.mode == Rof2Store::FolderMode::Shared)
+        instance.setSharedDataDir(folder.path);
     switch (instance.start()) {
     case SingleInstance::Result::FirstInstance:
         break;
@@ -74,6 +91,17 @@ int main(int argc, char** argv) {
         }
         QApplication::beep();
         return 0;
+    case SingleInstance::Result::SharedFolderBusy: {
+        const QString text =
+            SingleInstance::sharedFolderBusyMessage(instance.sharedFolderUser(), folder.path);
+        std::fprintf(stderr, "rof2-service: %s\n",
+                     qUtf8Printable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+        WidgetDialogService box;
+        QObject::connect(&termination, &SignalBridge::TerminationRequested, &app,
+                         [&box] { box.AnswerAllByDefault(); });
+        box.Message(kProgramTitle, text, DialogService::Icon::Warning);
+        return 1;
+    }
     case SingleInstance::Result::LockFailed:
         std::fprintf(stderr, "rof2-service: %s\n", qUtf8Printable(instance.errorString()));
         QApplication::beep();
@@ -83,7 +111,6 @@ int main(int argc, char** argv) {
     WidgetDialogService dialogs;
     TFMainContext ctx;
     ctx.commandLine = cmd;
-    const Rof2Store::DataFolder folder = Rof2Store::ResolveDataFolder(cmd.dataDir);
     ctx.dataDir = folder.path;
     ctx.dataFolderMode = folder.mode;
     ctx.dialogs = &dialogs;
@@ -134,6 +161,8 @@ int main(int argc, char** argv) {
 
     if (!window.FormCreate())
         return 1;
+    // The machine-wide folder may have been made by this start-up just now.
+    instance.holdSharedDataDir();
     // Only once start-up has accepted the data folder is the demo logger kept in it.
     const auto keepDemo = [&demo, &demoLog, &window] {
         QString error;

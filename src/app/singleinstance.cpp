@@ -1,6 +1,7 @@
 #include "app/singleinstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -10,6 +11,8 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -54,6 +57,21 @@ std::optional<QString> ParseLine(QByteArray line, const QByteArray& word) {
     return QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(word.size() + 1)));
 }
 
+// The account that made a lock file: the one whose program holds it.
+QString LockOwner(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    if (const passwd* pw = ::getpwuid(st.st_uid))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(st.st_uid);
+#else
+    Q_UNUSED(path);
+    return QString();
+#endif
+}
+
 QString Absolute(const QString& dir) {
     return dir.isEmpty() ? QString() : QDir::cleanPath(QDir(dir).absolutePath());
 }
@@ -69,6 +87,9 @@ SingleInstance::SingleInstance(QString key, QString folder, QObject* parent)
 SingleInstance::~SingleInstance() {
     if (server_) {
         server_->close();
+    }
+    if (sharedLock_) {
+        sharedLock_->unlock();
     }
     if (lock_) {
         lock_->unlock();
@@ -97,6 +118,27 @@ void SingleInstance::setDataDir(const QString& dir) {
     dataDir_ = Absolute(dir);
 }
 
+void SingleInstance::setSharedDataDir(const QString& dir) {
+    sharedDataDir_ = Absolute(dir);
+}
+
+QString SingleInstance::sharedLockPath() const {
+    return sharedDataDir_.isEmpty()
+               ? QString()
+               : QDir(sharedDataDir_).filePath(QStringLiteral("rof2-service.lock"));
+}
+
+void SingleInstance::holdSharedDataDir() {
+    if (sharedDataDir_.isEmpty() || sharedLock_ || !lock_)
+        return;
+    auto lock = std::make_unique<QLockFile>(sharedLockPath());
+    lock->setStaleLockTime(0);
+    // A program that took it meanwhile would have been refused the database by now; a
+    // failure here only leaves the next start to that lock.
+    if (lock->tryLock(0))
+        sharedLock_ = std::move(lock);
+}
+
 bool SingleInstance::sameFolder(const QString& a, const QString& b) {
     const auto resolved = [](const QString& dir) {
         const QString canonical = QFileInfo(dir).canonicalFilePath();
@@ -117,15 +159,41 @@ QString SingleInstance::anotherDataDirMessage(const QString& running, const QStr
         .arg(QDir::toNativeSeparators(running), QDir::toNativeSeparators(requested));
 }
 
+QString SingleInstance::sharedFolderBusyMessage(const QString& user, const QString& folder) {
+    return QStringLiteral("Программа уже запущена пользователем %1 и работает с общей папкой "
+                          "данных %2.\rС общей базой данных компьютера работает только одна "
+                          "программа: воспользуйтесь запущенной или попросите пользователя %1 "
+                          "закрыть её.")
+        .arg(user.isEmpty() ? QStringLiteral("(неизвестно)") : user,
+             QDir::toNativeSeparators(folder));
+}
+
 SingleInstance::Result SingleInstance::start() {
     errorString_.clear();
     acknowledged_ = false;
     runningDataDir_.clear();
+    sharedFolderUser_.clear();
     lock_ = std::make_unique<QLockFile>(lockPath());
     // Never judge a lock stale by its age: the first instance may run for weeks. A lock whose
     // process is gone (a crash) is still taken over by tryLock().
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) {
+        if (!sharedDataDir_.isEmpty()) {
+            sharedLock_ = std::make_unique<QLockFile>(sharedLockPath());
+            sharedLock_->setStaleLockTime(0);
+            if (!sharedLock_->tryLock(0)) {
+                const bool held = sharedLock_->error() == QLockFile::LockFailedError;
+                sharedLock_.reset();
+                if (held) {
+                    // This user runs no window (their own lock was free): another account's
+                    // program has the folder.
+                    sharedFolderUser_ = LockOwner(sharedLockPath());
+                    lock_->unlock();
+                    lock_.reset();
+                    return Result::SharedFolderBusy;
+                }
+            }
+        }
         listen();
         return Result::FirstInstance;
     }

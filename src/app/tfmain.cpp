@@ -1,4 +1,5 @@
 #include "app/tfmain.h"
+#include "app/appsetup.h"
 
 #include "models/optionmodel.h"
 #include "operations/statustext.h"
@@ -49,6 +50,8 @@ TFMain::TFMain(const TFMainContext& context)
 
     // Made before the controls, which are tied to it; the file is read at start-up.
     settings_ = std::make_unique<Settings>(ctx_.dataDir);
+    settings_->setSharedWithGroup(ctx_.dataFolderMode == Rof2Store::FolderMode::Shared);
+    setWindowIcon(ProgramIcon());
 
     chrome_ = new WindowChrome(this);
     tlb1 = chrome_->tlb1;

@@ -60,7 +60,8 @@ struct TFMainContext {
     // --simulate: the demo logger, which the service tab can unplug and plug back.
     sim::SimulatedBackend* simulator = nullptr;
     int simulatedDevice = -1;
-    // Only the per-user folder is made when missing; one named by the user must exist.
+    // Only the per-user folder is made when missing; one named by the user must exist; the
+    // installation's machine-wide folder is checked, or made and granted, by start-up.
     Rof2Store::FolderMode dataFolderMode = Rof2Store::FolderMode::MustExist;
 };
 
@@ -188,6 +189,7 @@ private:
     void LoadSettings();
     void SaveSettings();
     void ApplyServiceMode();
+    bool PrepareSharedDataFolder(); // start-up step 5; false: the start ends (box shown)
     void RememberBounds();
     void tsRecordsShow();
     void OnMenuHovered(QAction* item);

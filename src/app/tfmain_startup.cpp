@@ -1,4 +1,5 @@
 // Start-up and shutdown of the main window, and the settings it loads and saves.
+#include "access/shareddatafolder.h"
 #include "app/tfmain.h"
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
@@ -33,7 +34,10 @@ bool TFMain::FormCreate() {
     ShowTab(tsGraph, false);
     // 3. The settings (made with the window, file in the data folder) are read in step 13.
     // 4. The records grid's column widths come with the records view.
-    // 5. Left out: the shared control folder comes with the folder-rights work.
+    // 5. The machine-wide data folder: made and opened to the users once, checked at every
+    // start. (The program's own folder is never opened: anyone could replace the program.)
+    if (ctx_.dataFolderMode == Rof2Store::FolderMode::Shared && !PrepareSharedDataFolder())
+        return false;
     // 6. The store needs no session; the table password belongs to the old engine.
     // 7.
     Link().ProductFilter = QStringLiteral("ROF");
@@ -98,6 +102,36 @@ bool TFMain::FormCreate() {
         QTimer::singleShot(0, this, &QWidget::close);
     }
     return true;
+}
+
+bool TFMain::PrepareSharedDataFolder() {
+    const SharedDataFolder folder = SharedDataFolder::Prepare(ctx_.dataDir);
+    const QString caption = QStringLiteral("Ошибка доступа");
+    const QString where = QDir::toNativeSeparators(ctx_.dataDir);
+    switch (folder.outcome) {
+    case SharedDataFolder::Outcome::Ready:
+    case SharedDataFolder::Outcome::Created:
+        return true;
+    case SharedDataFolder::Outcome::NotGranted:
+        ctx_.dialogs->MessageWithDetails(
+            caption, QStringLiteral("Перезапустите программу от имени администратора!"),
+            folder.error.isEmpty()
+                ? QStringLiteral("Папка данных %1 не открыта для группы users.").arg(where)
+                : QStringLiteral("Папка данных %1: %2").arg(where, folder.error),
+            DialogService::Icon::Warning);
+        return false;
+    case SharedDataFolder::Outcome::CannotCreate:
+        ctx_.dialogs->MessageWithDetails(
+            caption, QStringLiteral("Запустите программу от имени администратора!"),
+            QStringLiteral("Папка данных %1 не создаётся: %2.").arg(where, folder.error),
+            DialogService::Icon::Warning);
+        return false;
+    case SharedDataFolder::Outcome::GrantFailed:
+        ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(folder.error),
+                              DialogService::Icon::Error);
+        return false;
+    }
+    return false;
 }
 
 void TFMain::ApplyServiceMode() {

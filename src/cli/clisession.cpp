@@ -1,7 +1,9 @@
 #include "cli/clisession.h"
+#include "access/shareddatafolder.h"
 
 #include "cli/exitcodes.h"
 #include "device/libusbbackend.h"
+#include "settings/installsettings.h"
 #include "settings/settingstable.h"
 #include "simulator/demologger.h"
 #include "simulator/loggermodel.h"
@@ -95,11 +97,44 @@ int CliSession::Fail(int exitCode, const QString& message) {
     return Report(exitCode, message, {});
 }
 
+namespace {
+
+QString SharedFolderRefusal(const QString& path, const SharedDataFolder& folder) {
+    const QString where = QDir::toNativeSeparators(path);
+    switch (folder.outcome) {
+    case SharedDataFolder::Outcome::CannotCreate:
+        return QStringLiteral("папка данных компьютера %1 не создаётся (%2): запустите программу "
+                              "от имени администратора")
+            .arg(where, folder.error);
+    case SharedDataFolder::Outcome::NotGranted:
+        return QStringLiteral("папка данных компьютера %1 не открыта для группы users: "
+                              "перезапустите программу от имени администратора")
+                   .arg(where) +
+               (folder.error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(folder.error));
+    default:
+        return folder.error;
+    }
+}
+
+} // namespace
+
 int CliSession::OpenStore(StoreUse use) {
     if (store_ && store_->IsOpen())
         return kExitOk;
-    // The window's rules: --data-dir, else ROF2_DATA_DIR, else the per-user folder.
-    folder_ = Rof2Store::ResolveDataFolder(options_.dataDir);
+    // The window's rules: --data-dir, else ROF2_DATA_DIR, else the installation's
+    // machine-wide folder, else the per-user folder.
+    const InstallSettings install = InstallSettings::load();
+    folder_ = Rof2Store::ResolveDataFolder(options_.dataDir, install.dataDir());
+    if (install.unreadable() && folder_.mode == Rof2Store::FolderMode::PerUser)
+        return Fail(kExitDatabase,
+                    install.closedMessage().replace(QLatin1Char('\r'), QLatin1Char(' ')));
+    if (folder_.mode == Rof2Store::FolderMode::Shared) {
+        // The window's start-up check: made and granted when missing (as root), refused
+        // without the users' grant, so that no file is made that other users cannot open.
+        const SharedDataFolder shared = SharedDataFolder::Prepare(folder_.path);
+        if (!shared.ok())
+            return Fail(kExitDatabase, SharedFolderRefusal(folder_.path, shared));
+    }
     if (use == StoreUse::Existing) {
         const QString file = QDir(folder_.path).filePath(Rof2Store::kFileName);
         if (!QFileInfo(folder_.path).isDir())
@@ -120,6 +155,7 @@ int CliSession::OpenStore(StoreUse use) {
         Note(QStringLiteral("Создана новая база данных: %1")
                  .arg(QDir::toNativeSeparators(store_->FilePath())));
     settings_ = std::make_unique<Settings>(folder_.path);
+    settings_->setSharedWithGroup(folder_.mode == Rof2Store::FolderMode::Shared);
     settings_->load();
     return kExitOk;
 }

@@ -10,6 +10,7 @@ namespace {
 const QString kGlobalHelp = QStringLiteral(
     "Общие параметры (в любом месте командной строки):\n"
     "  --data-dir DIR  папка данных (база данных и ROF2.ini); без него ROF2_DATA_DIR,\n"
+    "                  иначе папка данных компьютера (DataDir в install.ini),\n"
     "                  иначе ~/.local/share/rof2-service, как у окна программы\n"
     "  --simulate      работать с имитатором РОФ-2 (хранится в папке данных)\n"
     "  --trace         выводить обмен с РОФ-2 байт за байтом в stderr\n"

@@ -60,9 +60,11 @@ class Rof2Store {
 public:
     static inline const QString kFileName = QStringLiteral("rof2.sqlite");
 
-    // The data folder: the --data-dir value when given, else ROF2_DATA_DIR,
-    // else the per-user data folder (XDG data location).
-    static QString ResolveDataDir(const QString& dataDirOption);
+    // The data folder: the --data-dir value when given, else ROF2_DATA_DIR, else the
+    // installation's machine-wide folder (install.ini's DataDir, `machineDataDir`), else the
+    // per-user data folder (XDG data location).
+    static QString ResolveDataDir(const QString& dataDirOption,
+                                  const QString& machineDataDir = QString());
     static QString DefaultDataDir();
 
     // How Open() treats the data folder.
@@ -72,13 +74,18 @@ public:
         MustExist,
         // The per-user folder: made when missing and kept the user's alone (mode 0700).
         PerUser,
+        // The machine-wide folder of the installation: it must exist (start-up makes it and
+        // opens it to the users' group), and the files made in it are left to its access
+        // lists, so that every user of the computer can read and write them.
+        Shared,
     };
     struct DataFolder {
         QString path;
         FolderMode mode = FolderMode::MustExist;
     };
     // ResolveDataDir() with the mode the folder is opened in.
-    static DataFolder ResolveDataFolder(const QString& dataDirOption);
+    static DataFolder ResolveDataFolder(const QString& dataDirOption,
+                                        const QString& machineDataDir = QString());
 
     Rof2Store();
     ~Rof2Store();
@@ -86,7 +93,8 @@ public:
     Rof2Store& operator=(const Rof2Store&) = delete;
 
     // Opens the database in `dataDir`, creating the tables when the file is missing or
-    // empty (files it creates are its owner's alone, mode 0600). Never overwrites an
+    // empty (files it creates are its owner's alone, mode 0600; in a Shared folder the
+    // group's too, as the folder's access lists give it). Never overwrites an
     // existing file it does not accept, and never follows a link to a missing file.
     bool Open(const QString& dataDir, FolderMode mode = FolderMode::MustExist);
     // True when the last Open() made a new, empty database.

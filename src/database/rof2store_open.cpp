@@ -42,17 +42,20 @@ QString Rof2Store::DefaultDataDir() {
         .filePath(QStringLiteral("rof2-service"));
 }
 
-Rof2Store::DataFolder Rof2Store::ResolveDataFolder(const QString& dataDirOption) {
+Rof2Store::DataFolder Rof2Store::ResolveDataFolder(const QString& dataDirOption,
+                                                   const QString& machineDataDir) {
     if (!dataDirOption.isEmpty())
         return {dataDirOption, FolderMode::MustExist};
     const QString env = qEnvironmentVariable("ROF2_DATA_DIR");
     if (!env.isEmpty())
         return {env, FolderMode::MustExist};
+    if (!machineDataDir.isEmpty())
+        return {machineDataDir, FolderMode::Shared};
     return {DefaultDataDir(), FolderMode::PerUser};
 }
 
-QString Rof2Store::ResolveDataDir(const QString& dataDirOption) {
-    return ResolveDataFolder(dataDirOption).path;
+QString Rof2Store::ResolveDataDir(const QString& dataDirOption, const QString& machineDataDir) {
+    return ResolveDataFolder(dataDirOption, machineDataDir).path;
 }
 
 namespace {
@@ -104,12 +107,16 @@ bool MakePrivateFolder(const QString& folder, QString& problem) {
 }
 
 // A new database file, readable and writable by its owner only whatever the umask; never
-// through a link, and never over a file that appeared meanwhile.
-bool CreatePrivateFile(const QString& path, QString& problem) {
+// through a link, and never over a file that appeared meanwhile. In the machine-wide folder
+// the group bits are asked for too and the umask is not overridden: the folder's default
+// access list then gives the file to the users' group (SQLite gives its journal the same
+// rights), where a mode of 0600 would mask the group's entry out.
+bool CreateDatabaseFile(const QString& path, bool shared, QString& problem) {
 #ifdef Q_OS_UNIX
+    const mode_t mode = shared ? 0660 : 0600;
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 || (!shared && ::fchmod(fd, mode) != 0)) {
         problem = SystemMessage(errno);
         if (fd >= 0)
             ::close(fd);
@@ -118,6 +125,7 @@ bool CreatePrivateFile(const QString& path, QString& problem) {
     ::close(fd);
     return true;
 #else
+    Q_UNUSED(shared);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         problem = f.errorString();
@@ -167,7 +175,7 @@ bool Rof2Store::Open(const QString& dataDir, FolderMode mode) {
         return Fail(StoreOpenError::Foreign,
                     QStringLiteral("%1 не является файлом базы данных.").arg(filePath_));
     if (!fi.exists()) {
-        if (!CreatePrivateFile(filePath_, problem))
+        if (!CreateDatabaseFile(filePath_, mode == FolderMode::Shared, problem))
             return Fail(StoreOpenError::Io,
                         QStringLiteral("Не удаётся создать файл %1: %2.").arg(filePath_, problem));
     } else if (fi.size() == 0) {
@@ -183,7 +191,10 @@ bool Rof2Store::Open(const QString& dataDir, FolderMode mode) {
             return Fail(
                 StoreOpenError::Foreign,
                 QStringLiteral("Файл %1 пуст и не принадлежит этому пользователю.").arg(filePath_));
-        QFile::setPermissions(filePath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(filePath_, mode == FolderMode::Shared
+                                             ? QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                             : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     } else {
         QFile f(filePath_);
         if (!f.open(QIODevice::ReadOnly))

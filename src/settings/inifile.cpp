@@ -233,7 +233,10 @@ bool IniFile::save() {
     // (Only a file written in place and owned by someone else can refuse; it is still
     // written, with the rights its owner gave it.)
     if (ok) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFileDevice::Permissions rights = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (shared_)
+            rights |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+        file.setPermissions(rights);
     }
     // write() only fills a buffer: a full disk or a size limit answers the flush, and
     // commit() would put the short file in place of the old one all the same. So every

@@ -51,6 +51,9 @@ public:
     // message for the user, "Unable to write to <path>", and systemError() the reason.
     // The file is the user's own: it is written readable and writable by its owner only.
     bool save();
+    // A file of a folder that every user of the computer shares: written readable and
+    // writable by its owner and its group (the folder's access list gives it to the users).
+    void setSharedWithGroup(bool shared) { shared_ = shared; }
     const QString& errorString() const { return errorString_; }
     const QString& systemError() const { return systemError_; }
 
@@ -101,6 +104,7 @@ private:
 
     QString path_;
     std::vector<Section> sections_;
+    bool shared_ = false;
     bool crlf_ = false; // keep the line ends of a file brought from the old platform
     Encoding encoding_ = Encoding::Utf8;
     QString errorString_;

@@ -12,6 +12,7 @@ namespace {
 const QString kSection = QStringLiteral("Install");
 const QString kCodeKey = QStringLiteral("ServiceAccessCode");
 const QString kPasswordKey = QStringLiteral("TablePassword");
+const QString kDataDirKey = QStringLiteral("DataDir");
 
 QString ProgramDir() {
     // Known without a QCoreApplication, which does not exist yet when this is read.
@@ -62,12 +63,22 @@ QString InstallSettings::configPath() {
     return paths.first();
 }
 
+QString InstallSettings::closedMessage() const {
+    const QString group = QFileInfo(path_).group();
+    return QStringLiteral("Нет доступа к настройкам установки %1, где указана папка данных "
+                          "компьютера.\rПопросите администратора добавить вашу учётную запись в "
+                          "группу %2 и войдите в систему заново.")
+        .arg(QDir::toNativeSeparators(path_),
+             group.isEmpty() ? QStringLiteral("пользователей программы") : group);
+}
+
 InstallSettings InstallSettings::load() {
     return load(configPath());
 }
 
 InstallSettings InstallSettings::load(const QString& path) {
     InstallSettings settings;
+    settings.path_ = path;
     if (!QFileInfo::exists(path)) {
         settings.problem_ = QStringLiteral("no installation settings at %1; service mode is not "
                                            "available")
@@ -78,10 +89,19 @@ InstallSettings InstallSettings::load(const QString& path) {
     if (!file.load()) {
         settings.problem_ = QStringLiteral("cannot read %1 (%2); service mode is not available")
                                 .arg(QDir::toNativeSeparators(path), file.systemError());
+        settings.unreadable_ = true;
         return settings;
     }
     settings.serviceAccessCode_ = file.readString(kSection, kCodeKey, QString());
     settings.tablePassword_ = file.readString(kSection, kPasswordKey, QString());
+    const QString dataDir = file.readString(kSection, kDataDirKey, QString()).trimmed();
+    // A relative folder would depend on where the program happens to be started.
+    if (QDir::isAbsolutePath(dataDir))
+        settings.dataDir_ = QDir::cleanPath(dataDir);
+    else if (!dataDir.isEmpty())
+        settings.problem_ = QStringLiteral("DataDir in %1 is not an absolute path; each user "
+                                           "keeps their own data folder")
+                                .arg(QDir::toNativeSeparators(path));
     return settings;
 }
 

@@ -11,6 +11,7 @@ namespace rof2 {
 //   [Install]
 //   ServiceAccessCode=...
 //   TablePassword=...
+//   DataDir=/var/lib/rof2-service
 //
 // An installed program (one under /usr) reads only files that the system owns: the first that
 // exists of /etc/rof2-service/install.ini and ../share/rof2-service/install.ini beside it.
@@ -20,6 +21,8 @@ namespace rof2 {
 // So an ordinary user cannot bring an installed program into service mode with a code of their
 // own. The program carries no value of its own: without a file, service mode cannot be entered.
 // An empty ServiceAccessCode switches service mode off. Neither value may ever be logged or shown.
+// DataDir, when set, is the data folder of every user of the computer (the database and the
+// settings file), in place of each user's own folder; it must be an absolute path.
 class InstallSettings {
 public:
     static constexpr const char* kDefaultPath = "/etc/rof2-service/install.ini";
@@ -47,12 +50,24 @@ public:
         return !code.isEmpty() && given == code;
     }
     const QString& tablePassword() const { return tablePassword_; }
+    // The machine-wide data folder; empty: each user has their own.
+    const QString& dataDir() const { return dataDir_; }
     const QString& problem() const { return problem_; }
+    // The file is there but this account may not read it (not in the program's group): the
+    // installation's data folder is then unknown, and the program must not guess one.
+    bool unreadable() const { return unreadable_; }
+    const QString& path() const { return path_; }
+    // What a start tells the user when unreadable() and the data folder would have come from
+    // the file: whom to ask (the file's group).
+    QString closedMessage() const;
 
 private:
     QString serviceAccessCode_;
     QString tablePassword_;
+    QString dataDir_;
     QString problem_;
+    QString path_;
+    bool unreadable_ = false;
 };
 
 } // namespace rof2

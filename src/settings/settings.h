@@ -46,6 +46,8 @@ public:
     static QString defaultText(Key key);
 
     QString filePath() const { return file_.path(); }
+    // The file lies in the machine-wide data folder: its group may write it too.
+    void setSharedWithGroup(bool shared) { file_.setSharedWithGroup(shared); }
 
     // Reads the file. Never fails: a missing file, section or key, or a malformed value,
     // leaves the default; values out of range are brought into it.

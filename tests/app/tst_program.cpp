@@ -2,6 +2,7 @@
 // termination signal that shuts it down like the exit command.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -103,6 +104,75 @@ private slots:
         QVERIFY(!first.waitForFinished(300));
         first.kill();
         first.waitForFinished();
+    }
+
+    // An installation with a machine-wide data folder: a start without --data-dir makes the
+    // folder, opened to the users' group, and works in it; a start by another user (another
+    // runtime folder) while that window is open says who has the folder and ends.
+    void machineWideFolderTakesOneWindowPerComputer() {
+        QTemporaryDir install;
+        const QString shared = QDir(install.path()).filePath("rof2-service");
+        QFile ini(QDir(install.path()).filePath("install.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(("[Install]\nServiceAccessCode=вертюн\nDataDir=" + shared + "\n").toUtf8());
+        ini.close();
+        ProgramRun userA;
+        ProgramRun userB;
+        QProcessEnvironment envA = userA.Env();
+        QProcessEnvironment envB = userB.Env();
+        for (QProcessEnvironment* env : {&envA, &envB}) {
+            env->insert("ROF2_INSTALL_CONFIG", ini.fileName());
+            env->remove("ROF2_DATA_DIR");
+        }
+        QProcess first;
+        first.setProcessEnvironment(envA);
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(ROF2_SERVICE_BIN, {"--simulate"});
+        QElapsedTimer t;
+        t.start();
+        // The lock is taken once the start-up has made the folder and opened the database.
+        while (!QFile::exists(QDir(shared).filePath("rof2-service.lock")) && t.elapsed() < 20000)
+            QTest::qWait(50);
+        QVERIFY(QFile::exists(QDir(shared).filePath("rof2-service.lock")));
+        QVERIFY(QFile::exists(QDir(shared).filePath("rof2.sqlite")));
+
+        QProcess second;
+        second.setProcessEnvironment(envB);
+        second.start(ROF2_SERVICE_BIN, {"--simulate"});
+        QVERIFY(WaitForText(second, "запущена пользователем"));
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(said.contains(shared), qPrintable(said));
+        ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(first.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!QFile::exists(QDir(shared).filePath("rof2-service.lock")));
+    }
+
+    // Installation settings this account may not read: the data folder of the computer is
+    // unknown, so the program says whom to ask and stops, making no folder of its own.
+    void unreadableInstallationSettingsStopTheStart() {
+        ProgramRun run;
+        QTemporaryDir install;
+        const QString path = QDir(install.path()).filePath("install.ini");
+        QVERIFY(QDir().mkdir(path)); // there, and not readable as a file
+        QProcessEnvironment env = run.Env();
+        env.insert("ROF2_INSTALL_CONFIG", path);
+        env.insert("HOME", run.data.path());
+        env.insert("XDG_DATA_HOME", run.data.path() + "/share");
+        env.remove("ROF2_DATA_DIR");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(ROF2_SERVICE_BIN, {"--simulate"});
+        QVERIFY(WaitForText(p, "Нет доступа к настройкам установки"));
+        QVERIFY(QString::fromUtf8(p.peek(1 << 20)).contains(path));
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(!QFileInfo::exists(run.data.path() + "/share/rof2-service"));
     }
 
     // The box that refuses the database waits for an answer; a termination

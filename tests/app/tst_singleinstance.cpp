@@ -3,7 +3,9 @@
 #include "app/singleinstance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,6 +14,10 @@
 #include <QUuid>
 
 #include <cstdio>
+#include <memory>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using rof2::SingleInstance;
 
@@ -203,6 +209,55 @@ private slots:
         QCOMPARE(other.output().trimmed(),
                  "already running acknowledged, another folder: " + data.filePath("a"));
         QCOMPARE(activations.count(), 2);
+    }
+
+    // The machine-wide data folder takes one window per computer: a start by another account
+    // (another key and runtime folder here) learns who has it and keeps no lock of its own;
+    // once that window has gone, the folder is free again.
+    void sharedFolderTakesOneWindowPerComputer() {
+        QTemporaryDir userA;
+        QTemporaryDir userB;
+        QTemporaryDir shared;
+        auto a = std::make_unique<SingleInstance>(uniqueKey(), userA.path());
+        a->setDataDir(shared.path());
+        a->setSharedDataDir(shared.path());
+        QCOMPARE(a->start(), SingleInstance::Result::FirstInstance);
+        QVERIFY(QFileInfo::exists(a->sharedLockPath()));
+
+        SingleInstance b(uniqueKey(), userB.path());
+        b.setDataDir(shared.path());
+        b.setSharedDataDir(shared.path() + "/");
+        QCOMPARE(b.start(), SingleInstance::Result::SharedFolderBusy);
+        QCOMPARE(b.sharedFolderUser(), QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
+        QVERIFY(!QFileInfo::exists(b.lockPath()));
+
+        a.reset();
+        QVERIFY(!QFileInfo::exists(QDir(shared.path()).filePath("rof2-service.lock")));
+        QCOMPARE(b.start(), SingleInstance::Result::FirstInstance);
+    }
+
+    // A shared folder that is not there (yet) does not stop the start: the start-up's folder
+    // check makes it or says what is wrong. Once made, the folder's lock is taken.
+    void missingSharedFolderIsLeftToTheStartUp() {
+        QTemporaryDir user;
+        QTemporaryDir root;
+        SingleInstance a(uniqueKey(), user.path());
+        a.setSharedDataDir(root.filePath("rof2-service"));
+        QCOMPARE(a.start(), SingleInstance::Result::FirstInstance);
+        QVERIFY(QDir(root.path()).mkdir("rof2-service"));
+        a.holdSharedDataDir();
+        QVERIFY(QFileInfo::exists(a.sharedLockPath()));
+
+        SingleInstance b(uniqueKey(), root.path());
+        b.setSharedDataDir(root.filePath("rof2-service"));
+        QCOMPARE(b.start(), SingleInstance::Result::SharedFolderBusy);
+    }
+
+    void sharedFolderMessageNamesUserAndFolder() {
+        const QString text =
+            SingleInstance::sharedFolderBusyMessage("ivanov", "/var/lib/rof2-service");
+        QVERIFY(text.startsWith("Программа уже запущена пользователем ivanov"));
+        QVERIFY(text.contains("/var/lib/rof2-service"));
     }
 
     void anotherFolderMessageNamesBoth() {

@@ -163,6 +163,7 @@ struct MainWindowFixture {
 
     bool started = false;
     QString dataPath; // a data folder of the test's choosing; empty: dataDir
+    Rof2Store::FolderMode dataFolderMode = Rof2Store::FolderMode::MustExist;
     // Runs between the window's construction and its start-up (hooks a test watches).
     std::function<void(TFMain&)> beforeCreate;
     // The spreadsheet programs the window finds at start-up (none unless a test says so).
@@ -173,6 +174,7 @@ private:
         TFMainContext ctx;
         ctx.commandLine = CommandLine::parse(args, serviceCode);
         ctx.dataDir = dataPath.isEmpty() ? dataDir.path() : dataPath;
+        ctx.dataFolderMode = dataFolderMode;
         ctx.backend = &backend;
         ctx.dialogs = realBoxes ? realBoxes : &dialogs;
         ctx.now = [this] { return now; };

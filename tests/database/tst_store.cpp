@@ -1,3 +1,4 @@
+#include "access/foldersecurity.h"
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
@@ -364,41 +365,86 @@ private slots:
     void dataFolderResolution_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("env");
+        QTest::addColumn<QString>("machine"); // install.ini's DataDir
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<bool>("perUser");
+        QTest::addColumn<Rof2Store::FolderMode>("mode");
         const QString def =
             QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                 .filePath(QStringLiteral("rof2-service"));
+        using M = Rof2Store::FolderMode;
         QTest::newRow("option wins") << "/srv/opt"
                                      << "/srv/env"
-                                     << "/srv/opt" << false;
+                                     << "/var/lib/rof2-service"
+                                     << "/srv/opt" << M::MustExist;
         QTest::newRow("environment next") << ""
                                           << "/srv/env"
-                                          << "/srv/env" << false;
+                                          << "/var/lib/rof2-service"
+                                          << "/srv/env" << M::MustExist;
+        QTest::newRow("machine-wide folder next") << ""
+                                                  << ""
+                                                  << "/var/lib/rof2-service"
+                                                  << "/var/lib/rof2-service" << M::Shared;
         QTest::newRow("per-user folder last") << ""
-                                              << "" << def << true;
+                                              << ""
+                                              << "" << def << M::PerUser;
     }
 
     void dataFolderResolution() {
         QFETCH(QString, option);
         QFETCH(QString, env);
+        QFETCH(QString, machine);
         QFETCH(QString, expected);
-        QFETCH(bool, perUser);
+        QFETCH(Rof2Store::FolderMode, mode);
         const QByteArray saved = qgetenv("ROF2_DATA_DIR");
         if (env.isEmpty())
             qunsetenv("ROF2_DATA_DIR");
         else
             qputenv("ROF2_DATA_DIR", env.toUtf8());
-        const QString got = Rof2Store::ResolveDataDir(option);
-        const Rof2Store::DataFolder folder = Rof2Store::ResolveDataFolder(option);
+        const QString got = Rof2Store::ResolveDataDir(option, machine);
+        const Rof2Store::DataFolder folder = Rof2Store::ResolveDataFolder(option, machine);
         if (saved.isNull())
             qunsetenv("ROF2_DATA_DIR");
         else
             qputenv("ROF2_DATA_DIR", saved);
         QCOMPARE(got, expected);
         QCOMPARE(folder.path, expected);
-        // Only the per-user folder is ever made; a folder the user named must be there.
-        QCOMPARE(folder.mode == Rof2Store::FolderMode::PerUser, perUser);
+        // Only the per-user folder is ever made here; the others must be there.
+        QCOMPARE(folder.mode, mode);
+    }
+
+    // In the machine-wide folder the database and its journal belong to the users' group as
+    // the folder's default list gives them, whatever the umask; the folder itself must exist.
+    void sharedFolderFilesFollowTheFolderList() {
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath(QStringLiteral("rof2-service"));
+        Rof2Store missing;
+        QVERIFY(!missing.Open(dir, Rof2Store::FolderMode::Shared));
+        QCOMPARE(missing.OpenError(), StoreOpenError::Folder);
+        QVERIFY(!QFileInfo::exists(dir));
+
+        QVERIFY(QDir().mkdir(dir));
+        TVexSecurity grant(dir);
+        QVERIFY2(grant.ObjectSetAllowAllForEveryOne(), qPrintable(grant.error()));
+        const mode_t previous = ::umask(077);
+        Rof2Store s;
+        const bool opened = s.Open(dir, Rof2Store::FolderMode::Shared);
+        bool inserted = false;
+        if (opened)
+            inserted = s.InsertRecord(Record(3, 0, 1)) == Rof2Store::InsertResult::Inserted;
+        ::umask(previous);
+        QVERIFY2(opened, qPrintable(s.ErrorText()));
+        QVERIFY(inserted);
+        const QString db = QDir(dir).filePath(Rof2Store::kFileName);
+        QVERIFY(QFile::exists(db + "-wal"));
+        for (const QString& file : {db, db + "-wal"}) {
+            // With an access list, the group bits of the mode are its mask.
+            QCOMPARE(Mode(file), 0660);
+            QString text;
+            QVERIFY(TVexSecurity(file).ObjectGetSecurityDescriptorAsString(TVexSecurity::AccessList,
+                                                                           &text));
+            QVERIFY2(text.contains(QLatin1String("group:users:rwx")), qPrintable(text));
+            QVERIFY2(text.contains(QLatin1String("other::---")), qPrintable(text));
+        }
     }
 
     void secondStoreIsRefusedUntilTheFirstCloses() {

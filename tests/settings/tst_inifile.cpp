@@ -332,16 +332,22 @@ private slots:
         QCOMPARE(reread.readInteger("Window", "Top", 0), 240);
     }
 
+    // A file of the machine-wide data folder is its group's too (the folder's access list
+    // names the group), never anyone else's.
     void savedFileIsTheOwnersAlone_data() {
         QTest::addColumn<int>("mask");
         QTest::addColumn<bool>("exists");
-        QTest::newRow("umask 022, new file") << 022 << false;
-        QTest::newRow("umask 000, new file") << 0 << false;
-        QTest::newRow("umask 000, file open to all") << 0 << true;
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("umask 022, new file") << 022 << false << false;
+        QTest::newRow("umask 000, new file") << 0 << false << false;
+        QTest::newRow("umask 000, file open to all") << 0 << true << false;
+        QTest::newRow("shared, umask 077, new file") << 077 << false << true;
+        QTest::newRow("shared, umask 000, file open to all") << 0 << true << true;
     }
     void savedFileIsTheOwnersAlone() {
         QFETCH(int, mask);
         QFETCH(bool, exists);
+        QFETCH(bool, shared);
         QTemporaryDir dir;
         const QString path = dir.filePath("ROF2.ini");
         if (exists) {
@@ -352,6 +358,7 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
         }
         IniFile file(path);
+        file.setSharedWithGroup(shared);
         QVERIFY(file.load());
         file.writeInteger("A", "x", 1);
         const mode_t previous = ::umask(static_cast<mode_t>(mask));
@@ -360,7 +367,7 @@ private slots:
         QVERIFY(saved);
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
-        QCOMPARE(st.st_mode & 0777, 0600u);
+        QCOMPARE(st.st_mode & 0777, shared ? 0660u : 0600u);
     }
 
     void byteOrderMarksAndWideEncodings_data() {

@@ -40,6 +40,8 @@ private slots:
         QVERIFY(settings.problem().isEmpty());
         QCOMPARE(settings.serviceAccessCode(), QString("вертюн"));
         QCOMPARE(settings.tablePassword(), QString("mbqgwtzen581946"));
+        // A program run from the build tree keeps each user's own data folder.
+        QVERIFY(settings.dataDir().isEmpty());
     }
 
     void fileOverridesEachValue_data() {
@@ -66,6 +68,31 @@ private slots:
         const InstallSettings settings = InstallSettings::load(dir.filePath("install.ini"));
         QCOMPARE(settings.serviceAccessCode(), code);
         QCOMPARE(settings.tablePassword(), password);
+    }
+
+    // The machine-wide data folder: an absolute path, else each user keeps their own.
+    void dataDir_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("dataDir");
+        QTest::addColumn<bool>("problem");
+        QTest::newRow("absolute") << QByteArray("[Install]\nDataDir=/var/lib/rof2-service\n")
+                                  << "/var/lib/rof2-service" << false;
+        QTest::newRow("cleaned") << QByteArray("[Install]\nDataDir= /var/lib//rof2-service/ \n")
+                                 << "/var/lib/rof2-service" << false;
+        QTest::newRow("not set") << QByteArray("[Install]\nServiceAccessCode=abc\n") << "" << false;
+        QTest::newRow("empty") << QByteArray("[Install]\nDataDir=\n") << "" << false;
+        QTest::newRow("relative") << QByteArray("[Install]\nDataDir=data\n") << "" << true;
+    }
+    void dataDir() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, dataDir);
+        QFETCH(bool, problem);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("install.ini"), contents));
+        const InstallSettings settings = InstallSettings::load(dir.filePath("install.ini"));
+        QCOMPARE(settings.dataDir(), dataDir);
+        QCOMPARE(!settings.problem().isEmpty(), problem);
+        QVERIFY(!settings.unreadable());
     }
 
     void switchedOffCodeKeepsServiceModeOff() {
@@ -158,6 +185,8 @@ private slots:
         const InstallSettings settings = InstallSettings::load(path);
         QVERIFY(settings.serviceAccessCode().isEmpty());
         QVERIFY(settings.problem().contains(QDir::toNativeSeparators(path)));
+        QVERIFY(settings.unreadable());
+        QVERIFY(settings.dataDir().isEmpty());
     }
 };
 
