@@ -1,0 +1,223 @@
+#include "views/selfheatingtab.h"
+
+#include "settings/settings.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+namespace rof2 {
+namespace {
+
+const QString kDateTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm");
+
+QString Number(double v, int decimals) {
+    return QLocale().toString(v, 'f', decimals);
+}
+
+QTableWidgetItem* Cell(const QString& text, Qt::Alignment align = Qt::AlignLeft) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    item->setTextAlignment(align | Qt::AlignVCenter);
+    return item;
+}
+
+void SetUpGrid(QTableWidget* grid) {
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->setWordWrap(false);
+}
+
+} // namespace
+
+SelfHeatingTab::SelfHeatingTab(Settings& settings, QWidget* parent)
+    : QWidget(parent), settings_(settings) {
+    setObjectName(QStringLiteral("selfHeatingTab"));
+    lblWindow = new QLabel(this);
+    lblWindow->setObjectName(QStringLiteral("lblWindow"));
+    lblWindow->setWordWrap(true);
+
+    grFindings = new QTableWidget(0, 8, this);
+    grFindings->setObjectName(QStringLiteral("grFindings"));
+    SetUpGrid(grFindings);
+    grFindings->setHorizontalHeaderLabels(
+        {QStringLiteral("Вид"), QStringLiteral("Подвески"), QStringLiteral("Уровни"),
+         QStringLiteral("°C/сут."), QStringLiteral("Подъём, °C"), QStringLiteral("t сейчас, °C"),
+         QStringLiteral("С"), QStringLiteral("По")});
+    grFindings->horizontalHeader()->setStretchLastSection(true);
+
+    lblReadings = new QLabel(this);
+    lblReadings->setObjectName(QStringLiteral("lblReadings"));
+    grReadings = new QTableWidget(0, 0, this);
+    grReadings->setObjectName(QStringLiteral("grReadings"));
+    SetUpGrid(grReadings);
+
+    statusLabel_ = new QLabel;
+    statusLabel_->setObjectName(QStringLiteral("SBSelfHeating"));
+    statusLabel_->setContentsMargins(2, 0, 2, 0);
+
+    auto* lower = new QWidget(this);
+    auto* ll = new QVBoxLayout(lower);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->addWidget(lblReadings);
+    ll->addWidget(grReadings);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(grFindings);
+    split->addWidget(lower);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    split->setChildrenCollapsible(false);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->addWidget(lblWindow);
+    lay->addWidget(split, 1);
+
+    connect(grFindings, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { ChooseFinding(row); });
+    // The limits act as soon as they change on the options tab.
+    connect(&settings_, &Settings::changed, this, [this](SettingKey key) {
+        if (key == SettingKey::WatchDays || key == SettingKey::WatchRate ||
+            key == SettingKey::WatchRise || key == SettingKey::Decs) {
+            Recompute();
+            for (const Finding& f : result_.findings)
+                known_.insert(f.Key());
+        }
+    });
+    Recompute();
+}
+
+QString SelfHeatingTab::Caption(int count) {
+    return count > 0 ? QStringLiteral("Самосогревание (%1)").arg(count)
+                     : QStringLiteral("Самосогревание");
+}
+
+QString SelfHeatingTab::NewFindingsText(int count) {
+    return QStringLiteral("Самосогревание: новых находок %1").arg(count);
+}
+
+int SelfHeatingTab::SetRecords(std::vector<RecordRow> rows) {
+    rows_ = std::move(rows);
+    Recompute();
+    int fresh = 0;
+    for (const Finding& f : result_.findings) {
+        if (known_.insert(f.Key()).second)
+            ++fresh;
+    }
+    // Findings that went away and come back later are news again.
+    std::set<QString> now;
+    for (const Finding& f : result_.findings)
+        now.insert(f.Key());
+    known_ = std::move(now);
+    return fresh;
+}
+
+int SelfHeatingTab::ShowAfterImport(std::vector<RecordRow> rows) {
+    const int fresh = SetRecords(std::move(rows));
+    statusLabel_->setText(fresh > 0 ? NewFindingsText(fresh) : QString());
+    return fresh;
+}
+
+void SelfHeatingTab::Recompute() {
+    result_ = FindSelfHeating(rows_, WatchThresholds::FromSettings(settings_));
+    const QString limits = ThresholdsText(result_.thresholds);
+    QString text;
+    if (!result_.hasWindow) {
+        text = QStringLiteral("Записей нет; %1.").arg(limits);
+    } else {
+        text = QStringLiteral("Записи с %1 по %2; %3.")
+                   .arg(result_.windowStart.ToDateTime().toString(kDateTimeFormat),
+                        result_.windowEnd.ToDateTime().toString(kDateTimeFormat), limits);
+        if (result_.findings.empty())
+            text += QStringLiteral(" Самосогревания не найдено.");
+    }
+    lblWindow->setText(text);
+    FillFindings();
+    if (SetCaption)
+        SetCaption(Caption(static_cast<int>(result_.findings.size())));
+}
+
+void SelfHeatingTab::FillFindings() {
+    const int decimals = settings_.integer(SettingKey::Decs);
+    const QSignalBlocker quiet(grFindings);
+    grFindings->setRowCount(0);
+    grFindings->setRowCount(static_cast<int>(result_.findings.size()));
+    const Qt::Alignment right = Qt::AlignRight;
+    for (int row = 0; row < grFindings->rowCount(); ++row) {
+        const Finding& f = result_.findings[static_cast<size_t>(row)];
+        grFindings->setItem(row, 0, Cell(KindText(f.kind)));
+        grFindings->setItem(row, 1, Cell(SuspensionsText(f)));
+        grFindings->setItem(row, 2, Cell(LevelsText(f)));
+        grFindings->setItem(row, 3, Cell(Number(f.rate, 2), right));
+        grFindings->setItem(row, 4, Cell(Number(f.rise, decimals), right));
+        grFindings->setItem(row, 5, Cell(Number(f.latest, decimals), right));
+        grFindings->setItem(row, 6, Cell(f.first.ToDateTime().toString(kDateTimeFormat)));
+        grFindings->setItem(row, 7, Cell(f.last.ToDateTime().toString(kDateTimeFormat)));
+    }
+    grFindings->resizeColumnsToContents();
+    if (!result_.findings.empty()) {
+        grFindings->setCurrentCell(0, 0);
+        ChooseFinding(0);
+    } else {
+        ShowReadings(nullptr);
+    }
+}
+
+void SelfHeatingTab::ChooseFinding(int row) {
+    if (row < 0 || row >= static_cast<int>(result_.findings.size())) {
+        ShowReadings(nullptr);
+        return;
+    }
+    ShowReadings(&result_.findings[static_cast<size_t>(row)]);
+}
+
+void SelfHeatingTab::ShowReadings(const Finding* f) {
+    grReadings->setRowCount(0);
+    grReadings->setColumnCount(0);
+    if (!f) {
+        lblReadings->setText(QString());
+        return;
+    }
+    lblReadings->setText(QStringLiteral("Показания: %1, подвески %2, уровни %3")
+                             .arg(KindText(f->kind), SuspensionsText(*f), LevelsText(*f)));
+    const std::vector<LevelSeries> series =
+        FindingSeries(rows_, *f, WatchThresholds::FromSettings(settings_));
+    // One row per moment any of the levels was read, oldest first.
+    std::map<RecordMoment, int> rowOf;
+    for (const LevelSeries& s : series) {
+        for (const RecordMoment& m : s.at)
+            rowOf.emplace(m, 0);
+    }
+    int n = 0;
+    for (auto& [moment, row] : rowOf)
+        row = n++;
+    QStringList titles{QStringLiteral("Дата и время")};
+    for (const LevelSeries& s : series)
+        titles
+            << QStringLiteral("п. %1, T%2").arg(s.suspension).arg(s.level, 2, 10, QLatin1Char('0'));
+    grReadings->setColumnCount(static_cast<int>(titles.size()));
+    grReadings->setHorizontalHeaderLabels(titles);
+    grReadings->setRowCount(n);
+    for (const auto& [moment, row] : rowOf)
+        grReadings->setItem(row, 0, Cell(moment.ToDateTime().toString(kDateTimeFormat)));
+    const int decimals = settings_.integer(SettingKey::Decs);
+    for (size_t c = 0; c < series.size(); ++c) {
+        const LevelSeries& s = series[c];
+        for (size_t i = 0; i < s.at.size(); ++i)
+            grReadings->setItem(rowOf[s.at[i]], static_cast<int>(c) + 1,
+                                Cell(Number(s.value[i], decimals), Qt::AlignRight));
+    }
+    grReadings->resizeColumnsToContents();
+}
+
+} // namespace rof2
