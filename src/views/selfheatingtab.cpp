@@ -1,5 +1,6 @@
 #include "views/selfheatingtab.h"
 
+#include "models/recordsmodel.h"
 #include "settings/settings.h"
 
 #include <QHeaderView>
@@ -85,11 +86,15 @@ SelfHeatingTab::SelfHeatingTab(Settings& settings, QWidget* parent)
 
     connect(grFindings, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { ChooseFinding(row); });
-    // The limits act as soon as they change on the options tab.
+    // The limits act as soon as they change on the options tab; what they bring to light
+    // is no import's news. The decimals only change the texts.
     connect(&settings_, &Settings::changed, this, [this](SettingKey key) {
-        if (key == SettingKey::WatchDays || key == SettingKey::WatchRate ||
-            key == SettingKey::WatchRise || key == SettingKey::Decs) {
-            Recompute();
+        const bool limit = key == SettingKey::WatchDays || key == SettingKey::WatchRate ||
+                           key == SettingKey::WatchRise;
+        if (!limit && key != SettingKey::Decs)
+            return;
+        Recompute();
+        if (limit && baseline_) {
             for (const Finding& f : result_.findings)
                 known_.insert(f.Key());
         }
@@ -106,30 +111,48 @@ QString SelfHeatingTab::NewFindingsText(int count) {
     return QStringLiteral("Самосогревание: новых находок %1").arg(count);
 }
 
-int SelfHeatingTab::SetRecords(std::vector<RecordRow> rows) {
-    rows_ = std::move(rows);
-    Recompute();
-    int fresh = 0;
-    for (const Finding& f : result_.findings) {
-        if (known_.insert(f.Key()).second)
-            ++fresh;
-    }
-    // Findings that went away and come back later are news again.
-    std::set<QString> now;
-    for (const Finding& f : result_.findings)
-        now.insert(f.Key());
-    known_ = std::move(now);
-    return fresh;
+void SelfHeatingTab::FollowRecords(const RecordsModel& model) {
+    model_ = &model;
+    connect(&model, &RecordsModel::recordsReplaced, this, &SelfHeatingTab::RowsChanged);
+    RowsChanged();
 }
 
-int SelfHeatingTab::ShowAfterImport(std::vector<RecordRow> rows) {
-    const int fresh = SetRecords(std::move(rows));
+void SelfHeatingTab::SetRecords(std::vector<RecordRow> rows) {
+    model_ = nullptr;
+    rows_ = std::move(rows);
+    RowsChanged();
+}
+
+const std::vector<RecordRow>& SelfHeatingTab::Rows() const {
+    return model_ ? model_->Records().Rows() : rows_;
+}
+
+void SelfHeatingTab::RowsChanged() {
+    Recompute();
+    if (!baseline_) {
+        for (const Finding& f : result_.findings)
+            known_.insert(f.Key());
+        baseline_ = true;
+    }
+}
+
+int SelfHeatingTab::AnnounceNew() {
+    int fresh = 0;
+    std::set<QString> now;
+    for (const Finding& f : result_.findings) {
+        now.insert(f.Key());
+        if (!known_.contains(f.Key()))
+            ++fresh;
+    }
+    // A finding that went away and comes back later is news again.
+    known_ = std::move(now);
+    baseline_ = true;
     statusLabel_->setText(fresh > 0 ? NewFindingsText(fresh) : QString());
     return fresh;
 }
 
 void SelfHeatingTab::Recompute() {
-    result_ = FindSelfHeating(rows_, WatchThresholds::FromSettings(settings_));
+    result_ = FindSelfHeating(Rows(), WatchThresholds::FromSettings(settings_));
     const QString limits = ThresholdsText(result_.thresholds);
     QString text;
     if (!result_.hasWindow) {
@@ -149,6 +172,7 @@ void SelfHeatingTab::Recompute() {
 
 void SelfHeatingTab::FillFindings() {
     const int decimals = settings_.integer(SettingKey::Decs);
+    const QString chosen = chosen_;
     const QSignalBlocker quiet(grFindings);
     grFindings->setRowCount(0);
     grFindings->setRowCount(static_cast<int>(result_.findings.size()));
@@ -166,8 +190,14 @@ void SelfHeatingTab::FillFindings() {
     }
     grFindings->resizeColumnsToContents();
     if (!result_.findings.empty()) {
-        grFindings->setCurrentCell(0, 0);
-        ChooseFinding(0);
+        // The finding chosen before stays chosen while it is there; else the worst.
+        int row = 0;
+        for (size_t i = 0; i < result_.findings.size(); ++i) {
+            if (result_.findings[i].Key() == chosen)
+                row = static_cast<int>(i);
+        }
+        grFindings->setCurrentCell(row, 0);
+        ChooseFinding(row);
     } else {
         ShowReadings(nullptr);
     }
@@ -175,9 +205,11 @@ void SelfHeatingTab::FillFindings() {
 
 void SelfHeatingTab::ChooseFinding(int row) {
     if (row < 0 || row >= static_cast<int>(result_.findings.size())) {
+        chosen_.clear();
         ShowReadings(nullptr);
         return;
     }
+    chosen_ = result_.findings[static_cast<size_t>(row)].Key();
     ShowReadings(&result_.findings[static_cast<size_t>(row)]);
 }
 
@@ -191,7 +223,7 @@ void SelfHeatingTab::ShowReadings(const Finding* f) {
     lblReadings->setText(QStringLiteral("Показания: %1, подвески %2, уровни %3")
                              .arg(KindText(f->kind), SuspensionsText(*f), LevelsText(*f)));
     const std::vector<LevelSeries> series =
-        FindingSeries(rows_, *f, WatchThresholds::FromSettings(settings_));
+        FindingSeries(Rows(), *f, WatchThresholds::FromSettings(settings_));
     // One row per moment any of the levels was read, oldest first.
     std::map<RecordMoment, int> rowOf;
     for (const LevelSeries& s : series) {

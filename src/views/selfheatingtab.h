@@ -18,6 +18,7 @@ class QTableWidget;
 
 namespace rof2 {
 
+class RecordsModel;
 class Settings;
 
 class SelfHeatingTab : public QWidget {
@@ -28,12 +29,14 @@ public:
     static QString Caption(int count); // "Самосогревание", "Самосогревание (2)"
     static QString NewFindingsText(int count);
 
-    // The records as the store's reader gave them (every row of the table). Computes the
-    // findings again and returns how many of them were not among the last ones.
-    int SetRecords(std::vector<RecordRow> rows);
-    // After an import: the findings again, and the status line and the caption when some
-    // of them are new. Returns the number of new findings.
-    int ShowAfterImport(std::vector<RecordRow> rows);
+    // Follows the records view's rows (every row of the table, as the store's reader gave
+    // them): each time they are read again the findings are worked out again.
+    void FollowRecords(const RecordsModel& model);
+    // Rows of its own instead (a caller without a records view).
+    void SetRecords(std::vector<RecordRow> rows);
+    // After an import: says in the status line how many findings are new, i.e. were not
+    // there when the rows were first read or at the last import. Returns that number.
+    int AnnounceNew();
 
     const WatchResult& Result() const { return result_; }
     // Chooses finding `row` (worst first) and shows its readings.
@@ -50,14 +53,21 @@ public:
     QTableWidget* grReadings; // the chosen finding's readings: time, then one column per level
 
 private:
+    const std::vector<RecordRow>& Rows() const;
+    void RowsChanged();
     void Recompute();
     void FillFindings();
     void ShowReadings(const Finding* f);
 
     Settings& settings_;
-    std::vector<RecordRow> rows_;
+    const RecordsModel* model_ = nullptr;
+    std::vector<RecordRow> rows_; // without a model
     WatchResult result_;
-    std::set<QString> known_; // keys of the findings shown before the last computation
+    // The findings the user has been told of (or that were there from the start): an import
+    // announces only the others.
+    std::set<QString> known_;
+    bool baseline_ = false;
+    QString chosen_; // the key of the chosen finding
     QLabel* statusLabel_;
 };
 

@@ -2,6 +2,7 @@
 // judged by, the readings of the chosen finding, the news after an import, and the
 // limits followed as they change on the options tab.
 #include "common/warmingseries.h"
+#include "models/recordsmodel.h"
 #include "settings/settings.h"
 #include "views/selfheatingtab.h"
 
@@ -25,6 +26,11 @@ struct Fixture {
         tab.SetCaption = [this](const QString& c) { captions << c; };
         tab.resize(900, 500);
     }
+    // The rows after an import, and the import's news.
+    int Import(std::vector<RecordRow> rows) {
+        tab.SetRecords(std::move(rows));
+        return tab.AnnounceNew();
+    }
     QString FindingText(int row, int column) const {
         const QTableWidgetItem* item = tab.grFindings->item(row, column);
         return item ? item->text() : QString();
@@ -46,7 +52,7 @@ class TstSelfHeatingTab : public QObject {
 private slots:
     void listsFindingsWorstFirst() {
         Fixture f;
-        QCOMPARE(f.tab.SetRecords(TwoNests()), 2);
+        f.tab.SetRecords(TwoNests());
         QCOMPARE(f.tab.grFindings->rowCount(), 2);
         QCOMPARE(f.FindingText(0, 0), QString("гнездо"));
         QCOMPARE(f.FindingText(0, 1), QString("2"));
@@ -83,23 +89,23 @@ private slots:
         Fixture f;
         std::vector<RecordRow> quiet;
         AddSeries(quiet, 1, 4, 4, 6, Warming({}, 0));
-        QCOMPARE(f.tab.ShowAfterImport(quiet), 0);
+        QCOMPARE(f.Import(quiet), 0);
         QCOMPARE(f.tab.StatusLabel()->text(), QString());
         QCOMPARE(f.captions.last(), QString("Самосогревание"));
 
-        QCOMPARE(f.tab.ShowAfterImport(TwoNests()), 2);
+        QCOMPARE(f.Import(TwoNests()), 2);
         QCOMPARE(f.tab.StatusLabel()->text(), QString("Самосогревание: новых находок 2"));
         QCOMPARE(f.captions.last(), QString("Самосогревание (2)"));
 
         // The same findings again: nothing new to say.
-        QCOMPARE(f.tab.ShowAfterImport(TwoNests()), 0);
+        QCOMPARE(f.Import(TwoNests()), 0);
         QCOMPARE(f.tab.StatusLabel()->text(), QString());
         QCOMPARE(f.captions.last(), QString("Самосогревание (2)"));
 
         // A third cable starts warming.
         std::vector<RecordRow> more = TwoNests();
         AddSeries(more, 3, 3, 4, 6, Warming({1}, 0.9));
-        QCOMPARE(f.tab.ShowAfterImport(more), 1);
+        QCOMPARE(f.Import(more), 1);
         QCOMPARE(f.tab.StatusLabel()->text(), QString("Самосогревание: новых находок 1"));
         QCOMPARE(f.captions.last(), QString("Самосогревание (3)"));
     }
@@ -121,12 +127,39 @@ private slots:
         f.settings.setInteger(K::WatchDays, 3);
         f.settings.setReal(K::WatchRise, 1.0);
         f.settings.setReal(K::WatchRate, 0.5);
-        QCOMPARE(f.tab.ShowAfterImport(TwoNests()), 0);
+        QCOMPARE(f.Import(TwoNests()), 0);
+    }
+
+    // Beside the records view: its rows, read again, are judged again; a filter change
+    // is no new reading and keeps the chosen finding.
+    void followsTheRecordsView() {
+        Fixture f;
+        RecordsModel model;
+        f.tab.FollowRecords(model);
+        QCOMPARE(f.tab.grFindings->rowCount(), 0);
+        QCOMPARE(f.captions.last(), QString("Самосогревание"));
+        RecordSet set;
+        for (const RecordRow& r : TwoNests())
+            set.Append(r);
+        model.SetData(set, SuspensionIndex());
+        QCOMPARE(f.tab.grFindings->rowCount(), 2);
+        QCOMPARE(f.captions.last(), QString("Самосогревание (2)"));
+        f.tab.grFindings->setCurrentCell(1, 0);
+        RecordFilter onlyTwo;
+        onlyTwo.podv = RecordFilter::PodvChosen;
+        onlyTwo.podvText = "2";
+        model.ApplyFilter(onlyTwo, QDate(2026, 11, 5));
+        f.settings.setInteger(K::Decs, 2); // the texts again, the same findings
+        QCOMPARE(f.tab.grFindings->currentRow(), 1);
+        QCOMPARE(f.tab.grFindings->item(1, 1)->text(), QString("1"));
+        // The import that read them finds them new: they were not there at the start.
+        QCOMPARE(f.tab.AnnounceNew(), 2);
+        QCOMPARE(f.tab.AnnounceNew(), 0);
     }
 
     void emptyTable() {
         Fixture f;
-        QCOMPARE(f.tab.SetRecords({}), 0);
+        f.tab.SetRecords({});
         QCOMPARE(f.tab.grFindings->rowCount(), 0);
         QCOMPARE(f.tab.lblWindow->text(),
                  QString("Записей нет; окно 3 сут., порог 0.5 °C/сут., подъём от 1.0 °C."));
