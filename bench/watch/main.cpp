@@ -118,6 +118,13 @@ int main(int argc, char** argv) {
     std::printf("  %-40s %9.3f ms   ratio to one pass %6.2f   target %.0f ms: %s\n",
                 "findings (FindSelfHeating)", watchMs, passMs > 0 ? watchMs / passMs : 0.0,
                 kTargetMs, watchMs < kTargetMs ? "met" : "NOT met");
+    // The same with a window over the whole table: every value of every row goes into a fit.
+    WatchThresholds whole;
+    whole.days = static_cast<int>(rows * 10.0 / 1440.0) + 2;
+    const double wholeMs = Median(9, [&] { FindSelfHeating(records, whole); });
+    std::printf("  %-40s %9.3f ms   ratio to one pass %6.2f\n",
+                qPrintable(QStringLiteral("findings, window of all %1 days").arg(whole.days)),
+                wholeMs, passMs > 0 ? wholeMs / passMs : 0.0);
     std::printf("  %d levels judged, %d findings:\n", result.levelsJudged,
                 static_cast<int>(result.findings.size()));
     for (const Finding& f : result.findings)

@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numbers>
+#include <optional>
 
 namespace rof2 {
 namespace {
@@ -47,15 +49,22 @@ std::vector<RecordMoment> NewestBySuspension(const std::vector<RecordRow>& rows)
     return newest;
 }
 
-// Running sums of one level's readings for the least-squares line.
+// Running sums of one level's readings for the least-squares fit of
+//   t = a + rate·x + c1·sin(2πx) + c2·cos(2πx)   (x in days):
+// the daily cycle is fitted beside the line, so that a window that ends in the warm
+// afternoon does not read as a rise. Over a few days a daily swing of ±2 °C would
+// otherwise tilt a straight line by up to 6·2/(π·days²) °C a day.
 struct Sums {
+    static constexpr int kTerms = 4; // 1, x, sin, cos
     int n = 0;
-    double x = 0, y = 0, xx = 0, xy = 0;
+    std::array<std::array<double, kTerms>, kTerms> m{}; // Σ b_i·b_j
+    std::array<double, kTerms> v{};                     // Σ b_i·t
     double firstX = 0, lastX = 0, lastY = 0;
     int32_t minDay = 0, maxDay = 0;
     RecordMoment first, last;
 
-    void Add(double px, double py, const RecordRow& r) {
+    void Add(const std::array<double, kTerms>& b, double py, const RecordRow& r) {
+        const double px = b[1];
         if (n == 0 || px < firstX) {
             firstX = px;
             first = MomentOf(r);
@@ -72,10 +81,51 @@ struct Sums {
             maxDay = std::max(maxDay, r.day);
         }
         ++n;
-        x += px;
-        y += py;
-        xx += px * px;
-        xy += px * py;
+        for (int i = 0; i < kTerms; ++i) {
+            for (int j = i; j < kTerms; ++j)
+                m[i][j] += b[i] * b[j];
+            v[i] += b[i] * py;
+        }
+    }
+
+    // The slope of the fit with the first `terms` terms, or nothing when the readings
+    // cannot tell those terms apart (readings at one hour of the day cannot show a daily
+    // cycle; readings at one moment no slope). The matrix is symmetric and positive
+    // semi-definite, so elimination needs no pivoting; a pivot that all but vanishes
+    // against its diagonal marks a dependent term.
+    std::optional<double> Slope(int terms) const {
+        std::array<std::array<double, kTerms + 1>, kTerms> a{};
+        for (int i = 0; i < terms; ++i) {
+            for (int j = 0; j < terms; ++j)
+                a[i][j] = i <= j ? m[i][j] : m[j][i];
+            a[i][terms] = v[i];
+        }
+        for (int p = 0; p < terms; ++p) {
+            if (!(a[p][p] > 1e-9 * m[p][p]))
+                return std::nullopt;
+            for (int i = p + 1; i < terms; ++i) {
+                const double f = a[i][p] / a[p][p];
+                for (int j = p; j <= terms; ++j)
+                    a[i][j] -= f * a[p][j];
+            }
+        }
+        std::array<double, kTerms> c{};
+        for (int i = terms - 1; i >= 0; --i) {
+            double sum = a[i][terms];
+            for (int j = i + 1; j < terms; ++j)
+                sum -= a[i][j] * c[j];
+            c[i] = sum / a[i][i];
+        }
+        return c[1];
+    }
+
+    // With the daily cycle where the readings allow it, else the straight line alone.
+    std::optional<double> Rate() const {
+        if (n > kTerms) {
+            if (const auto r = Slope(kTerms))
+                return r;
+        }
+        return Slope(2);
     }
 };
 
@@ -173,12 +223,15 @@ std::vector<LevelTrend> LevelTrends(const std::vector<RecordRow>& rows, const Wa
         const auto n = static_cast<size_t>(r.podvN);
         if (!InWindow(r, start[n]))
             continue;
-        // x in days before the suspension's newest record (≤ 0).
+        // x in days before the suspension's newest record (≤ 0); the daily terms go by
+        // the time of day.
         const double x = DaysFrom(r, newest[n]);
+        const double phase = 2 * std::numbers::pi * (r.seconds / kSecondsPerDay);
+        const std::array<double, Sums::kTerms> b{1.0, x, std::sin(phase), std::cos(phase)};
         for (int level = 0; level < kMaxLevels; ++level) {
             const double y = r.t[static_cast<size_t>(level)];
             if (HasValue(y))
-                sums[n][static_cast<size_t>(level)].Add(x, y, r);
+                sums[n][static_cast<size_t>(level)].Add(b, y, r);
         }
     }
 
@@ -188,14 +241,14 @@ std::vector<LevelTrend> LevelTrends(const std::vector<RecordRow>& rows, const Wa
             const Sums& s = sums[n][static_cast<size_t>(level)];
             if (s.n < kWatchMinReadings || s.minDay == s.maxDay)
                 continue;
-            const double sxx = s.xx - s.x * s.x / s.n;
-            if (!(sxx > 0))
+            const std::optional<double> rate = s.Rate();
+            if (!rate)
                 continue;
             LevelTrend l;
             l.suspension = static_cast<int>(n);
             l.level = level + 1;
             l.count = s.n;
-            l.rate = (s.xy - s.x * s.y / s.n) / sxx;
+            l.rate = *rate;
             l.rise = l.rate * (s.lastX - s.firstX);
             l.latest = s.lastY;
             l.first = s.first;

@@ -3,8 +3,8 @@
 // before a reading passes the setpoint: one sensor or a few neighbouring ones warming
 // day after day (a nest), the same depth warming across several cables (a layer), or
 // most of one cable. For every suspension and level this fits a straight line to the
-// readings of the last days and calls the level warming when the line climbs fast
-// enough and far enough; the warming levels are then grouped into findings.
+// readings of the last days (beside the daily cycle, which would tilt a short window's
+// line) and calls the level warming when the line climbs fast enough and far enough; the warming levels are then grouped into findings.
 #include "database/recordrow.h"
 
 #include <QDateTime>
@@ -38,7 +38,7 @@ struct LevelTrend {
     int suspension = 0; // PodvN
     int level = 0;      // 1 ... 24, as T01 ... T24
     int count = 0;      // readings in the window
-    double rate = 0;    // least-squares slope, °C per day
+    double rate = 0;    // least-squares slope, °C per day (daily cycle fitted apart)
     double rise = 0;    // what the fitted line climbs from the first reading to the last, °C
     double latest = 0;  // the newest reading, °C
     RecordMoment first; // the first and the last reading in the window

@@ -75,6 +75,13 @@ private slots:
         QTest::newRow("0.6 a day under a daily swing of 2")
             << 5.0 << 6.0 << 0.6 << 2.0 << true << true;
         QTest::newRow("daily swing of 2 alone") << 10.0 << 6.0 << 0.0 << 2.0 << true << false;
+        // Two days of readings only, ending in the warm afternoon: a straight line alone
+        // would climb 0.9 °C a day.
+        QTest::newRow("daily swing of 2 over two days")
+            << 1.75 << 3.0 << 0.0 << 2.0 << true << false;
+        QTest::newRow("0.3 a day under a swing of 3") << 5.0 << 2.0 << 0.3 << 3.0 << true << false;
+        // Read at one hour of the day: no daily cycle to tell apart, the line alone.
+        QTest::newRow("once a day, 0.6 a day") << 5.0 << 24.0 << 0.6 << 0.0 << true << true;
         QTest::newRow("cooling 0.6 a day") << 5.0 << 6.0 << -0.6 << 0.0 << true << false;
         // Fast, but over 1.5 days the line climbs 0.9 °C: short of the least rise.
         QTest::newRow("0.6 a day for a day and a half")
@@ -94,7 +101,7 @@ private slots:
         const std::vector<LevelTrend> trends = LevelTrends(rows, WatchThresholds{});
         const LevelTrend* t = Trend(trends, 7, 1);
         QCOMPARE(t != nullptr, judged);
-        if (t && swing == 0)
+        if (t)
             QVERIFY2(std::abs(t->rate - rate) < 1e-6, qPrintable(QString::number(t->rate)));
         const WatchResult result = FindSelfHeating(rows, WatchThresholds{});
         QCOMPARE(result.findings.size(), size_t(warming ? 1 : 0));
@@ -267,10 +274,11 @@ private slots:
                                                     : SuspensionsText(result.findings.front())));
     }
 
-    // The simulated logger's slowly warming spot is a nest on its cable, at its level.
+    // The simulated logger's slowly warming spot is a nest on its cable, at its level, in
+    // the memories of many seeds (cables of 3 to 24 sensors).
     void simulatedWarmingSpotIsANest_data() {
         QTest::addColumn<uint>("seed");
-        for (uint seed : {1u, 7u, 42u, 1234u})
+        for (uint seed = 1; seed < 40; ++seed)
             QTest::addRow("seed %u", seed) << seed;
     }
     void simulatedWarmingSpotIsANest() {
@@ -286,7 +294,16 @@ private slots:
         const WatchResult result = FindSelfHeating(rows, WatchThresholds{});
         QVERIFY(!result.findings.empty());
         const Finding& f = result.findings.front();
-        QCOMPARE(f.kind, FindingKind::Nest);
+        int judged = 0;
+        for (const LevelTrend& l : LevelTrends(rows, WatchThresholds{}))
+            judged += l.suspension == plan.WarmingSuspension();
+        // The spot warms its neighbours at half its rate: on a short cable that is most of
+        // it, and the whole cable is the finding.
+        const int warming = static_cast<int>(f.levels.size());
+        QCOMPARE(f.kind, warming >= 3 && 2 * warming > judged ? FindingKind::Suspension
+                                                              : FindingKind::Nest);
+        if (judged >= 6)
+            QCOMPARE(f.kind, FindingKind::Nest);
         QCOMPARE(f.Suspensions(), std::vector<int>{plan.WarmingSuspension()});
         const std::vector<int> levels = f.Levels();
         QVERIFY(std::find(levels.begin(), levels.end(), plan.WarmingLevel()) != levels.end());
