@@ -36,13 +36,15 @@ void SetUpGrid(QTableWidget* grid) {
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->setWordWrap(false);
+    // Read-only lists: Tab goes on to the next control, as in the other read-only grids.
+    grid->setTabKeyNavigation(false);
 }
 
 } // namespace
 
 SelfHeatingTab::SelfHeatingTab(Settings& settings, QWidget* parent)
     : QWidget(parent), settings_(settings) {
-    setObjectName(QStringLiteral("selfHeatingTab"));
+    setObjectName(QStringLiteral("tsSelfHeating"));
     lblWindow = new QLabel(this);
     lblWindow->setObjectName(QStringLiteral("lblWindow"));
     lblWindow->setWordWrap(true);
