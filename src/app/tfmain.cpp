@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHelpEvent>
+#include <QStatusBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 

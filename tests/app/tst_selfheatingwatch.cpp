@@ -24,6 +24,13 @@ private slots:
     void importAnnouncesNewFindings() {
         QFETCH(bool, service);
         MainWindowFixture f(true, 40);
+        // Two days of daily cycles without the warming spot.
+        sim::ImageOptions cool;
+        cool.records = 40;
+        cool.emptyBlocks = 0;
+        cool.end = f.now.addSecs(-3600);
+        cool.warmingSpot = false;
+        sim::GenerateImage(f.model, cool);
         TFMain& w = f.StartWithOptions(service);
         const int tab = w.PC1->indexOf(w.tsSelfHeating);
         QVERIFY(tab >= 0);
