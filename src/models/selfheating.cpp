@@ -2,6 +2,9 @@
 
 #include "settings/settings.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <QTime>
 
@@ -443,6 +446,105 @@ QString ThresholdsText(const WatchThresholds& t) {
         .arg(t.days)
         .arg(t.rate, 0, 'f', 1)
         .arg(t.rise, 0, 'f', 1);
+}
+
+namespace {
+
+const QString kReportTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm");
+
+QString KindKey(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::Nest:
+        return QStringLiteral("nest");
+    case FindingKind::Layer:
+        return QStringLiteral("layer");
+    case FindingKind::Suspension:
+        return QStringLiteral("suspension");
+    }
+    return {};
+}
+
+} // namespace
+
+QString WatchWindowText(const WatchResult& r) {
+    if (!r.hasWindow)
+        return QStringLiteral("Записей нет; %1.").arg(ThresholdsText(r.thresholds));
+    return QStringLiteral("Записи с %1 по %2; %3.")
+        .arg(r.windowStart.ToDateTime().toString(kReportTimeFormat),
+             r.windowEnd.ToDateTime().toString(kReportTimeFormat), ThresholdsText(r.thresholds));
+}
+
+namespace {
+
+QJsonArray Numbers(const std::vector<int>& v) {
+    QJsonArray a;
+    for (int n : v)
+        a.append(n);
+    return a;
+}
+
+double Rounded(double v, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(v * scale) / scale;
+}
+
+} // namespace
+
+QString WatchReportText(const WatchResult& r) {
+    QStringList lines{WatchWindowText(r)};
+    if (r.findings.empty()) {
+        lines << QStringLiteral("Самосогревания не найдено.");
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    const QString row = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8");
+    lines << row.arg(QStringLiteral("Вид"), -9)
+                 .arg(QStringLiteral("Подвески"), -12)
+                 .arg(QStringLiteral("Уровни"), -10)
+                 .arg(QStringLiteral("°C/сут."), 8)
+                 .arg(QStringLiteral("Подъём"), 7)
+                 .arg(QStringLiteral("t, °C"), 6)
+                 .arg(QStringLiteral("С"), -16)
+                 .arg(QStringLiteral("По"));
+    for (const Finding& f : r.findings) {
+        lines << row.arg(KindText(f.kind), -9)
+                     .arg(SuspensionsText(f), -12)
+                     .arg(LevelsText(f), -10)
+                     .arg(QString::number(f.rate, 'f', 2), 8)
+                     .arg(QString::number(f.rise, 'f', 1), 7)
+                     .arg(QString::number(f.latest, 'f', 1), 6)
+                     .arg(f.first.ToDateTime().toString(kReportTimeFormat), -16)
+                     .arg(f.last.ToDateTime().toString(kReportTimeFormat));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QByteArray WatchReportJson(const WatchResult& r) {
+    QJsonObject window{{QStringLiteral("days"), r.thresholds.days},
+                       {QStringLiteral("rate"), r.thresholds.rate},
+                       {QStringLiteral("rise"), r.thresholds.rise}};
+    if (r.hasWindow) {
+        window.insert(QStringLiteral("from"), r.windowStart.ToDateTime().toString(Qt::ISODate));
+        window.insert(QStringLiteral("to"), r.windowEnd.ToDateTime().toString(Qt::ISODate));
+    }
+    QJsonArray findings;
+    for (const Finding& f : r.findings) {
+        findings.append(QJsonObject{
+            {QStringLiteral("kind"), KindKey(f.kind)},
+            {QStringLiteral("kindText"), KindText(f.kind)},
+            {QStringLiteral("suspensions"), Numbers(f.Suspensions())},
+            {QStringLiteral("levels"), Numbers(f.Levels())},
+            {QStringLiteral("rate"), Rounded(f.rate, 3)},
+            {QStringLiteral("rise"), Rounded(f.rise, 2)},
+            {QStringLiteral("latest"), Rounded(f.latest, 2)},
+            {QStringLiteral("worstSuspension"), f.worstSuspension},
+            {QStringLiteral("worstLevel"), f.worstLevel},
+            {QStringLiteral("first"), f.first.ToDateTime().toString(Qt::ISODate)},
+            {QStringLiteral("last"), f.last.ToDateTime().toString(Qt::ISODate)},
+        });
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("window"), window},
+                                     {QStringLiteral("findings"), findings}})
+        .toJson(QJsonDocument::Indented);
 }
 
 } // namespace rof2

@@ -4,7 +4,8 @@
 // day after day (a nest), the same depth warming across several cables (a layer), or
 // most of one cable. For every suspension and level this fits a straight line to the
 // readings of the last days (beside the daily cycle, which would tilt a short window's
-// line) and calls the level warming when the line climbs fast enough and far enough; the warming levels are then grouped into findings.
+// line) and calls the level warming when the line climbs fast enough and far enough; the warming
+// levels are then grouped into findings.
 #include "database/recordrow.h"
 
 #include <QDateTime>
@@ -112,5 +113,13 @@ QString SuspensionsText(const Finding& f);
 QString LevelsText(const Finding& f); // "5", "4–6", "3, 5, 7"
 // "окно 3 сут., порог 0.5 °C/сут., подъём от 1.0 °C"
 QString ThresholdsText(const WatchThresholds& t);
+
+// "Записи с 12.12.2026 10:00 по 15.12.2026 10:00; окно 3 сут., …", or "Записей нет; …".
+QString WatchWindowText(const WatchResult& r);
+// The findings for a terminal or a mail: the window and limits on the first line, then one
+// line per finding, worst first; "Самосогревания не найдено." when there are none.
+QString WatchReportText(const WatchResult& r);
+// The same as JSON: {"window": {...}, "findings": [...]}, times as ISO 8601 local times.
+QByteArray WatchReportJson(const WatchResult& r);
 
 } // namespace rof2

@@ -155,17 +155,9 @@ int SelfHeatingTab::AnnounceNew() {
 
 void SelfHeatingTab::Recompute() {
     result_ = FindSelfHeating(Rows(), WatchThresholds::FromSettings(settings_));
-    const QString limits = ThresholdsText(result_.thresholds);
-    QString text;
-    if (!result_.hasWindow) {
-        text = QStringLiteral("Записей нет; %1.").arg(limits);
-    } else {
-        text = QStringLiteral("Записи с %1 по %2; %3.")
-                   .arg(result_.windowStart.ToDateTime().toString(kDateTimeFormat),
-                        result_.windowEnd.ToDateTime().toString(kDateTimeFormat), limits);
-        if (result_.findings.empty())
-            text += QStringLiteral(" Самосогревания не найдено.");
-    }
+    QString text = WatchWindowText(result_);
+    if (result_.hasWindow && result_.findings.empty())
+        text += QStringLiteral(" Самосогревания не найдено.");
     lblWindow->setText(text);
     FillFindings();
     if (SetCaption)

@@ -9,6 +9,9 @@
 #include "simulator/memoryimage.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -351,6 +354,47 @@ private slots:
         QCOMPARE(series[0].at.front(), result.findings.front().first);
         QCOMPARE(series[0].value.back(), 12 + 0.9 * 6);
         QVERIFY(std::is_sorted(series[0].at.begin(), series[0].at.end()));
+    }
+
+    // What the command-line tool prints: a line per finding, or JSON a script reads.
+    void reportTextAndJson() {
+        std::vector<RecordRow> rows;
+        AddSeries(rows, 2, 6, 4, 6, Warming({3, 4}, 1.2));
+        AddSeries(rows, 5, 4, 4, 6, Warming({1}, 0.7));
+        const WatchResult result = FindSelfHeating(rows, WatchThresholds{});
+        const QStringList lines = WatchReportText(result).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QString("Записи с 02.11.2026 00:00 по 05.11.2026 00:00; окно 3 сут., "
+                                   "порог 0.5 °C/сут., подъём от 1.0 °C."));
+        QVERIFY(lines[1].startsWith("Вид"));
+        QVERIFY(lines[2].startsWith("гнездо    2            3–4            1.20     3.6   16.8"));
+        QVERIFY(lines[3].startsWith("гнездо    5            1"));
+
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(WatchReportJson(result), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonObject window = doc.object()["window"].toObject();
+        QCOMPARE(window["days"].toInt(), 3);
+        QCOMPARE(window["rate"].toDouble(), 0.5);
+        QCOMPARE(window["to"].toString(), QString("2026-11-05T00:00:00"));
+        const QJsonArray findings = doc.object()["findings"].toArray();
+        QCOMPARE(findings.size(), 2);
+        const QJsonObject worst = findings[0].toObject();
+        QCOMPARE(worst["kind"].toString(), QString("nest"));
+        QCOMPARE(worst["kindText"].toString(), QString("гнездо"));
+        QCOMPARE(worst["suspensions"].toArray(), QJsonArray{2});
+        QCOMPARE(worst["levels"].toArray(), (QJsonArray{3, 4}));
+        QCOMPARE(worst["rate"].toDouble(), 1.2);
+        QCOMPARE(worst["rise"].toDouble(), 3.6);
+        QCOMPARE(worst["first"].toString(), QString("2026-11-02T00:00:00"));
+
+        const WatchResult none = FindSelfHeating({}, WatchThresholds{});
+        QCOMPARE(WatchReportText(none),
+                 QString("Записей нет; окно 3 сут., порог 0.5 °C/сут., подъём от 1.0 °C.\n"
+                         "Самосогревания не найдено.\n"));
+        const QJsonDocument empty = QJsonDocument::fromJson(WatchReportJson(none));
+        QCOMPARE(empty.object()["findings"].toArray().size(), 0);
+        QVERIFY(!empty.object()["window"].toObject().contains("from"));
     }
 
     void emptyTableHasNoWindow() {
