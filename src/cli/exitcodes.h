@@ -15,6 +15,7 @@ enum ExitCode : int {
     kExitLink = 4,          // the logger is there but an exchange or the opening failed
     kExitDatabase = 5,      // the database is missing, held by another program or refused
     kExitDenied = 6,        // a service operation without the service access code
+    kExitFindings = 10,     // watch: self-heating found (the command itself went through)
     kExitInterrupted = 130, // Ctrl+C or SIGTERM: what was read is kept
 };
 

@@ -3,7 +3,6 @@
 #include "settings/settings.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 #include <QTime>
@@ -518,7 +517,7 @@ QString WatchReportText(const WatchResult& r) {
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QByteArray WatchReportJson(const WatchResult& r) {
+QJsonObject WatchReportJson(const WatchResult& r) {
     QJsonObject window{{QStringLiteral("days"), r.thresholds.days},
                        {QStringLiteral("rate"), r.thresholds.rate},
                        {QStringLiteral("rise"), r.thresholds.rise}};
@@ -542,9 +541,7 @@ QByteArray WatchReportJson(const WatchResult& r) {
             {QStringLiteral("last"), f.last.ToDateTime().toString(Qt::ISODate)},
         });
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("window"), window},
-                                     {QStringLiteral("findings"), findings}})
-        .toJson(QJsonDocument::Indented);
+    return QJsonObject{{QStringLiteral("window"), window}, {QStringLiteral("findings"), findings}};
 }
 
 } // namespace rof2

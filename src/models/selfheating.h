@@ -9,6 +9,7 @@
 #include "database/recordrow.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 #include <cstdint>
@@ -119,7 +120,7 @@ QString WatchWindowText(const WatchResult& r);
 // The findings for a terminal or a mail: the window and limits on the first line, then one
 // line per finding, worst first; "Самосогревания не найдено." when there are none.
 QString WatchReportText(const WatchResult& r);
-// The same as JSON: {"window": {...}, "findings": [...]}, times as ISO 8601 local times.
-QByteArray WatchReportJson(const WatchResult& r);
+// The same for JSON: {"window": {...}, "findings": [...]}, times as ISO 8601 local times.
+QJsonObject WatchReportJson(const WatchResult& r);
 
 } // namespace rof2

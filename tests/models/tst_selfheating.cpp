@@ -371,7 +371,8 @@ private slots:
         QVERIFY(lines[3].startsWith("гнездо    5            1"));
 
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(WatchReportJson(result), &error);
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(QJsonDocument(WatchReportJson(result)).toJson(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
         const QJsonObject window = doc.object()["window"].toObject();
         QCOMPARE(window["days"].toInt(), 3);
@@ -392,7 +393,7 @@ private slots:
         QCOMPARE(WatchReportText(none),
                  QString("Записей нет; окно 3 сут., порог 0.5 °C/сут., подъём от 1.0 °C.\n"
                          "Самосогревания не найдено.\n"));
-        const QJsonDocument empty = QJsonDocument::fromJson(WatchReportJson(none));
+        const QJsonDocument empty(WatchReportJson(none));
         QCOMPARE(empty.object()["findings"].toArray().size(), 0);
         QVERIFY(!empty.object()["window"].toObject().contains("from"));
     }
