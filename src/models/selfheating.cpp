@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QStringList>
 #include <QTime>
 
@@ -440,11 +441,10 @@ QString LevelsText(const Finding& f) {
     return RunsText(f.Levels());
 }
 
-QString ThresholdsText(const WatchThresholds& t) {
+QString ThresholdsText(const WatchThresholds& t, const QLocale& locale) {
     return QStringLiteral("окно %1 сут., порог %2 °C/сут., подъём от %3 °C")
         .arg(t.days)
-        .arg(t.rate, 0, 'f', 1)
-        .arg(t.rise, 0, 'f', 1);
+        .arg(locale.toString(t.rate, 'f', 1), locale.toString(t.rise, 'f', 1));
 }
 
 namespace {
@@ -465,12 +465,13 @@ QString KindKey(FindingKind kind) {
 
 } // namespace
 
-QString WatchWindowText(const WatchResult& r) {
+QString WatchWindowText(const WatchResult& r, const QLocale& locale) {
     if (!r.hasWindow)
-        return QStringLiteral("Записей нет; %1.").arg(ThresholdsText(r.thresholds));
+        return QStringLiteral("Записей нет; %1.").arg(ThresholdsText(r.thresholds, locale));
     return QStringLiteral("Записи с %1 по %2; %3.")
         .arg(r.windowStart.ToDateTime().toString(kReportTimeFormat),
-             r.windowEnd.ToDateTime().toString(kReportTimeFormat), ThresholdsText(r.thresholds));
+             r.windowEnd.ToDateTime().toString(kReportTimeFormat),
+             ThresholdsText(r.thresholds, locale));
 }
 
 namespace {

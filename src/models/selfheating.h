@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QLocale>
 #include <QString>
 
 #include <cstdint>
@@ -112,11 +113,12 @@ std::vector<LevelSeries> FindingSeries(const std::vector<RecordRow>& rows, const
 QString KindText(FindingKind kind); // "гнездо", "слой", "подвеска"
 QString SuspensionsText(const Finding& f);
 QString LevelsText(const Finding& f); // "5", "4–6", "3, 5, 7"
-// "окно 3 сут., порог 0.5 °C/сут., подъём от 1.0 °C"
-QString ThresholdsText(const WatchThresholds& t);
+// "окно 3 сут., порог 0.5 °C/сут., подъём от 1.0 °C"; the window shows the user's decimal
+// separator, the command-line tool a point that scripts read.
+QString ThresholdsText(const WatchThresholds& t, const QLocale& locale = QLocale::c());
 
 // "Записи с 12.12.2026 10:00 по 15.12.2026 10:00; окно 3 сут., …", or "Записей нет; …".
-QString WatchWindowText(const WatchResult& r);
+QString WatchWindowText(const WatchResult& r, const QLocale& locale = QLocale::c());
 // The findings for a terminal or a mail: the window and limits on the first line, then one
 // line per finding, worst first; "Самосогревания не найдено." when there are none.
 QString WatchReportText(const WatchResult& r);

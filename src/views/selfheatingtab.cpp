@@ -155,9 +155,9 @@ int SelfHeatingTab::AnnounceNew() {
 
 void SelfHeatingTab::Recompute() {
     result_ = FindSelfHeating(Rows(), WatchThresholds::FromSettings(settings_));
-    QString text = WatchWindowText(result_);
+    QString text = WatchWindowText(result_, QLocale());
     if (result_.hasWindow && result_.findings.empty())
-        text += QStringLiteral(" Самосогревания не найдено.");
+        text += QStringLiteral("\nСамосогревания не найдено.");
     lblWindow->setText(text);
     FillFindings();
     if (SetCaption)

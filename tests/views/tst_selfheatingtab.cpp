@@ -50,6 +50,9 @@ std::vector<RecordRow> TwoNests() {
 class TstSelfHeatingTab : public QObject {
     Q_OBJECT
 private slots:
+    // The window shows numbers with the user's decimal separator.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
     void listsFindingsWorstFirst() {
         Fixture f;
         f.tab.SetRecords(TwoNests());
@@ -66,8 +69,8 @@ private slots:
         QCOMPARE(f.FindingText(1, 2), QString("2"));
         QCOMPARE(f.captions.last(), QString("Самосогревание (2)"));
         QCOMPARE(f.tab.lblWindow->text(),
-                 QString("Записи с 02.11.2026 00:00 по 05.11.2026 00:00; окно 3 сут., порог 0.5 "
-                         "°C/сут., подъём от 1.0 °C."));
+                 QString("Записи с 02.11.2026 00:00 по 05.11.2026 00:00; окно 3 сут., порог 0,5 "
+                         "°C/сут., подъём от 1,0 °C."));
     }
 
     // Choosing a finding shows its levels' readings over the window, one column a level.
@@ -117,11 +120,12 @@ private slots:
         f.settings.setReal(K::WatchRate, 1.0);
         QCOMPARE(f.tab.grFindings->rowCount(), 1);
         QCOMPARE(f.captions.last(), QString("Самосогревание (1)"));
-        QVERIFY(f.tab.lblWindow->text().contains("порог 1.0 °C/сут."));
+        QVERIFY(f.tab.lblWindow->text().contains("порог " + QLocale().toString(1.0, 'f', 1) +
+                                                 " °C/сут."));
         f.settings.setInteger(K::WatchDays, 1); // one day climbs 1.2 °C at most
         f.settings.setReal(K::WatchRise, 1.5);
         QCOMPARE(f.tab.grFindings->rowCount(), 0);
-        QVERIFY(f.tab.lblWindow->text().endsWith("Самосогревания не найдено."));
+        QVERIFY(f.tab.lblWindow->text().endsWith("\nСамосогревания не найдено."));
         QCOMPARE(f.tab.grReadings->rowCount(), 0);
         // Findings that appear through a change of the limits are no import's news.
         f.settings.setInteger(K::WatchDays, 3);
@@ -162,7 +166,7 @@ private slots:
         f.tab.SetRecords({});
         QCOMPARE(f.tab.grFindings->rowCount(), 0);
         QCOMPARE(f.tab.lblWindow->text(),
-                 QString("Записей нет; окно 3 сут., порог 0.5 °C/сут., подъём от 1.0 °C."));
+                 QString("Записей нет; окно 3 сут., порог 0,5 °C/сут., подъём от 1,0 °C."));
     }
 };
 
