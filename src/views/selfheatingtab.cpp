@@ -2,6 +2,7 @@
 
 #include "models/recordsmodel.h"
 #include "settings/settings.h"
+#include "views/hinttext.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -67,6 +68,10 @@ SelfHeatingTab::SelfHeatingTab(Settings& settings, QWidget* parent)
     statusLabel_ = new QLabel;
     statusLabel_->setObjectName(QStringLiteral("SBSelfHeating"));
     statusLabel_->setContentsMargins(2, 0, 2, 0);
+    // Beside the four panels of a window at its least width there is room for a few
+    // words only: the short text there, the whole sentence as its hint. The label never
+    // pushes the panels narrower.
+    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* lower = new QWidget(this);
     auto* ll = new QVBoxLayout(lower);
@@ -109,6 +114,10 @@ QString SelfHeatingTab::Caption(int count) {
                      : QStringLiteral("Самосогревание");
 }
 
+QString SelfHeatingTab::NewFindingsStatus(int count) {
+    return QStringLiteral("Нагрев: +%1").arg(count);
+}
+
 QString SelfHeatingTab::NewFindingsText(int count) {
     return QStringLiteral("Самосогревание: новых находок %1").arg(count);
 }
@@ -149,7 +158,8 @@ int SelfHeatingTab::AnnounceNew() {
     // A finding that went away and comes back later is news again.
     known_ = std::move(now);
     baseline_ = true;
-    statusLabel_->setText(fresh > 0 ? NewFindingsText(fresh) : QString());
+    statusLabel_->setText(fresh > 0 ? NewFindingsStatus(fresh) : QString());
+    SetHint(statusLabel_, fresh > 0 ? NewFindingsText(fresh) : QString());
     return fresh;
 }
 

@@ -27,7 +27,8 @@ public:
     explicit SelfHeatingTab(Settings& settings, QWidget* parent = nullptr);
 
     static QString Caption(int count); // "Самосогревание", "Самосогревание (2)"
-    static QString NewFindingsText(int count);
+    static QString NewFindingsStatus(int count); // "Нагрев: +2", in the status bar
+    static QString NewFindingsText(int count); // its hint: "Самосогревание: новых находок 2"
 
     // Follows the records view's rows (every row of the table, as the store's reader gave
     // them): each time they are read again the findings are worked out again.

@@ -646,7 +646,7 @@ private slots:
         QVERIFY(ini.contains("AutoSynchr=0"));
         QVERIFY(ini.contains("Width=900"));
         QVERIFY(ini.contains("Height=640"));
-        QCOMPARE(ini.count('='), 28);
+        QCOMPARE(ini.count('='), rof2::kSettingCount);
         QVERIFY(f.dialogs.boxes.empty());
     }
 

@@ -56,7 +56,8 @@ private slots:
         const sim::MeasurementPlan plan(warm);
         sim::GenerateImage(f.model, warm);
         w.actRecRead->trigger();
-        QCOMPARE(status->text(), QString("Самосогревание: новых находок 1"));
+        QCOMPARE(status->text(), QString("Нагрев: +1"));
+        QCOMPARE(status->property("hint").toString(), QString("Самосогревание: новых находок 1"));
         QCOMPARE(w.PC1->tabText(tab), QString("Самосогревание (1)"));
         QCOMPARE(w.tsSelfHeating->grFindings->item(0, 1)->text(),
                  QString::number(plan.WarmingSuspension()));

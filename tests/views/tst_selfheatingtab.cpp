@@ -97,7 +97,9 @@ private slots:
         QCOMPARE(f.captions.last(), QString("Самосогревание"));
 
         QCOMPARE(f.Import(TwoNests()), 2);
-        QCOMPARE(f.tab.StatusLabel()->text(), QString("Самосогревание: новых находок 2"));
+        QCOMPARE(f.tab.StatusLabel()->text(), QString("Нагрев: +2"));
+        QCOMPARE(f.tab.StatusLabel()->property("hint").toString(),
+                 QString("Самосогревание: новых находок 2"));
         QCOMPARE(f.captions.last(), QString("Самосогревание (2)"));
 
         // The same findings again: nothing new to say.
@@ -109,7 +111,9 @@ private slots:
         std::vector<RecordRow> more = TwoNests();
         AddSeries(more, 3, 3, 4, 6, Warming({1}, 0.9));
         QCOMPARE(f.Import(more), 1);
-        QCOMPARE(f.tab.StatusLabel()->text(), QString("Самосогревание: новых находок 1"));
+        QCOMPARE(f.tab.StatusLabel()->text(), QString("Нагрев: +1"));
+        QCOMPARE(f.tab.StatusLabel()->property("hint").toString(),
+                 QString("Самосогревание: новых находок 1"));
         QCOMPARE(f.captions.last(), QString("Самосогревание (3)"));
     }
 
