@@ -13,6 +13,7 @@
 #include "views/podvstab.h"
 #include "views/recordsgrid.h"
 #include "views/recordstab.h"
+#include "views/selfheatingtab.h"
 #include "views/servicetab.h"
 #include "views/textpane.h"
 #include "views/tfprogress.h"
@@ -22,6 +23,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHelpEvent>
+#include <QStatusBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -141,6 +143,8 @@ void TFMain::BuildTabs() {
     tsTime = page("tsTime", QStringLiteral("Время"));
     tsPodvs = new PodvsTab(store_, *ctx_.dialogs);
     PC1->addTab(tsPodvs, QStringLiteral("Подвески"));
+    tsSelfHeating = new SelfHeatingTab(*settings_);
+    PC1->addTab(tsSelfHeating, SelfHeatingTab::Caption(0));
     tsOptions = page("tsOptions", QStringLiteral("Настройки"));
     tsAdvanced = new ServiceTab;
     tsAdvanced->setObjectName(QStringLiteral("tsAdvanced"));
@@ -159,6 +163,11 @@ void TFMain::BuildTabs() {
     recordsTab->ShowGraphTab = [this](bool on) { ShowTab(tsGraph, on); };
     recordsTab->ShowRecordCount = [this] { ShowRecordCount(); };
     recordsTab->ExcColsDis = [this] { return settings_->boolean(SettingKey::ExcColsDis); };
+    tsSelfHeating->SetCaption = [this](const QString& c) {
+        PC1->setTabText(PC1->indexOf(tsSelfHeating), c);
+    };
+    tsSelfHeating->FollowRecords(*recordsTab->model);
+    statusBar()->addWidget(tsSelfHeating->StatusLabel(), 1);
 
     // Suspensions: the registry editor beside the records view.
     tsPodvs->ShowStatus = [this](const QString& text) { SB[3]->setText(text); };

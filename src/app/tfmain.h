@@ -43,6 +43,7 @@ class OptionsTab;
 class PodvsTab;
 class RecordsTab;
 class TMenuItemHint;
+class SelfHeatingTab;
 class ServiceTab;
 class TimeTab;
 class TextPane;
@@ -132,7 +133,8 @@ public:
     QWidget* tsRecords;
     QWidget* tsGraph;
     QWidget* tsTime;
-    PodvsTab* tsPodvs; // the suspension registry editor
+    PodvsTab* tsPodvs;             // the suspension registry editor
+    SelfHeatingTab* tsSelfHeating; // the warming spots found in the records
     QWidget* tsOptions;
     ServiceTab* tsAdvanced;
     QTableView* dbg3;                 // the records grid (recordsTab->dbg3)

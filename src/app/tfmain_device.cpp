@@ -10,6 +10,7 @@
 #include "views/importtexts.h"
 #include "views/importview.h"
 #include "views/recordstab.h"
+#include "views/selfheatingtab.h"
 #include "views/servicetab.h"
 #include "views/timetab.h"
 #include "views/windowchrome.h"
@@ -113,6 +114,7 @@ void TFMain::actRecReadExecute() {
     };
     const ImportResult result = import_->Run(Link(), store_, *settings_, steps);
     ShowRecordCount();
+    tsSelfHeating->AnnounceNew();
     op.EndWait();
     import_->ExplainResult(result);
 }

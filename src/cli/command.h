@@ -32,5 +32,6 @@ const Command& RecordsCommand();
 const Command& SuspensionsCommand();
 const Command& ExportCommand();
 const Command& GraphCommand();
+const Command& WatchCommand();
 
 } // namespace rof2::cli

@@ -39,6 +39,7 @@ std::span<const Command* const> Commands() {
         &SuspensionsCommand(), // cmd_suspensions.cpp
         &ExportCommand(),      // cmd_export.cpp
         &GraphCommand(),       // cmd_graph.cpp
+        &WatchCommand(),       // cmd_watch.cpp
     };
     return table;
 }

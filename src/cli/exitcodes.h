@@ -17,6 +17,7 @@ enum ExitCode : int {
     kExitDenied = 6,        // a service operation without the service access code
     kExitNoData = 7,        // nothing to draw or write: no file was written
     kExitOutput = 8,        // the output file could not be written
+    kExitFindings = 10,     // watch: self-heating found (the command itself went through)
     kExitInterrupted = 130, // Ctrl+C or SIGTERM: what was read is kept
 };
 

@@ -31,6 +31,7 @@ void RecordsModel::SetData(RecordSet rows, SuspensionIndex podvs) {
     podvs_ = std::move(podvs);
     shown_.clear();
     endResetModel();
+    emit recordsReplaced();
 }
 
 void RecordsModel::ApplyFilter(const RecordFilter& f, const QDate& today) {

@@ -84,6 +84,10 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // SetData replaced the rows (a filter change resets the model but keeps them).
+    void recordsReplaced();
+
 private:
     RecordSet rows_;
     SuspensionIndex podvs_;

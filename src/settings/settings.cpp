@@ -1,8 +1,11 @@
 #include "settings/settings.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace rof2 {
 
@@ -45,6 +48,7 @@ int Settings::clamp(Key key, int value) {
         // An unknown state opens the window normally rather than guessing.
         return value >= k.minimum && value <= k.maximum ? value : kStateNormal;
     case Kind::Integer:
+    case Kind::Tenths:
         return std::clamp(value, k.minimum, k.maximum);
     case Kind::String:
         break;
@@ -62,6 +66,9 @@ void Settings::load() {
             storeText(k.key, file_.readString(section, name, texts_[i]));
         } else if (k.kind == Kind::Boolean) {
             store(k.key, file_.readBool(section, name, numbers_[i] != 0) ? 1 : 0);
+        } else if (k.kind == Kind::Tenths) {
+            const std::optional<int> read = parseTenths(file_.readString(section, name, {}));
+            store(k.key, clamp(k.key, read.value_or(numbers_[i])));
         } else {
             store(k.key, clamp(k.key, file_.readInteger(section, name, numbers_[i])));
         }
@@ -88,6 +95,9 @@ bool Settings::save() {
         case Kind::Integer:
         case Kind::Colour:
             file_.writeInteger(section, name, numbers_[i]);
+            break;
+        case Kind::Tenths:
+            file_.writeString(section, name, tenthsText(numbers_[i]));
             break;
         }
     }
@@ -116,6 +126,39 @@ QString Settings::text(Key key) const {
 
 void Settings::setText(Key key, const QString& value) {
     storeText(key, value);
+}
+
+double Settings::real(Key key) const {
+    return numbers_[index(key)] / 10.0;
+}
+
+void Settings::setReal(Key key, double value) {
+    if (!std::isfinite(value))
+        return;
+    // Through 64 bits: a huge value is clamped, not wrapped.
+    const double tenths = std::clamp(std::round(value * 10.0), double(INT_MIN), double(INT_MAX));
+    setInteger(key, static_cast<int>(tenths));
+}
+
+QString Settings::tenthsText(int tenths) {
+    const qint64 t = tenths; // -INT_MIN does not fit in an int
+    const qint64 magnitude = t < 0 ? -t : t;
+    return (t < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 10) +
+           QLatin1Char('.') + QString::number(magnitude % 10);
+}
+
+std::optional<int> Settings::parseTenths(const QString& text) {
+    QString s = text.trimmed();
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    // Plain decimal digits only: no exponent, no hex, no "inf".
+    static const QRegularExpression kNumber(QStringLiteral("^[-+]?[0-9]{1,8}(\\.[0-9]*)?$"));
+    if (!kNumber.match(s).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return static_cast<int>(std::llround(v * 10.0));
 }
 
 void Settings::store(Key key, int value) {

@@ -9,17 +9,18 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <span>
 
 namespace rof2 {
 
-// The user settings file ROF2.ini: the 28 keys of the settings table in the sections Window,
-// Connection, Colors and Options, with their values. While the program runs this object is
-// the only holder of every value: the controls write the user's changes here at once, and the
-// controls and the readers of a value follow changed(). The main window loads the file once at
-// start-up and saves it once at exit. Values are plain: colours are R + 256·G + 65536·B
-// integers. The file lives in the data folder (the program's own folder is not writable on
-// Linux).
+// The user settings file ROF2.ini: the keys of the settings table in the sections Window,
+// Connection, Colors and Options, and the watch's own section SelfHeating, with their values. While
+// the program runs this object is the only holder of every value: the controls write the user's
+// changes here at once, and the controls and the readers of a value follow changed(). The main
+// window loads the file once at start-up and saves it once at exit. Values are plain: colours are R
+// + 256·G + 65536·B integers. The file lives in the data folder (the program's own folder is not
+// writable on Linux).
 class Settings : public QObject {
     Q_OBJECT
 public:
@@ -52,20 +53,29 @@ public:
     // Reads the file. Never fails: a missing file, section or key, or a malformed value,
     // leaves the default; values out of range are brought into it.
     void load();
-    // Writes all 28 keys, keeping every other section, key and comment of the file as read.
-    // A minimised state is written as normal (State is 0 or 2). On failure errorText() is
+    // Writes every key of the table, keeping every other section, key and comment of the file as
+    // read. A minimised state is written as normal (State is 0 or 2). On failure errorText() is
     // "Unable to write to <path>" for the user's error box.
     bool save();
     const QString& errorText() const { return file_.errorString(); }
     const QString& systemError() const { return file_.systemError(); }
 
-    // Integer, colour and window-state keys. Setting clamps as loading does.
+    // Integer, colour and window-state keys, and tenths as a number of tenths. Setting
+    // clamps as loading does.
     int integer(Key key) const;
     void setInteger(Key key, int value);
     bool boolean(Key key) const;
     void setBoolean(Key key, bool value);
     QString text(Key key) const;
     void setText(Key key, const QString& value);
+    // Tenths keys as numbers: 0.5 for 5 tenths; setting rounds to the nearest tenth.
+    double real(Key key) const;
+    void setReal(Key key, double value);
+
+    // A tenths value as the file holds it ("0.5", "12.0") and back. Reading takes a point
+    // or a comma; anything else is no number (nullopt).
+    static QString tenthsText(int tenths);
+    static std::optional<int> parseTenths(const QString& text);
 
     // The remembered normal-state bounds (Left, Top, Width, Height), which the window
     // refreshes whenever its size changes in the normal state.

@@ -38,17 +38,24 @@ enum class SettingKey {
     ReportHeader2,
     PaperOrient,
     HintHidePause,
+    // The self-heating watch, in a section of its own: the window in days, the least rate
+    // of rise in °C per day and the least rise over the window in °C.
+    WatchDays,
+    WatchRate,
+    WatchRise,
 };
-inline constexpr int kSettingCount = 28;
+inline constexpr int kSettingCount = 31;
 
-enum class SettingKind { Integer, Boolean, Colour, String, WindowState };
+// Tenths: a number with one decimal, held as a whole number of tenths (so every value
+// compares exactly) and written to the file as a decimal text, "0.5".
+enum class SettingKind { Integer, Boolean, Colour, String, WindowState, Tenths };
 
 struct SettingInfo {
     SettingKey key;
     const char* section;
     const char* name;
     SettingKind kind;
-    int defaultValue; // integers, booleans (0/1) and colours; strings have defaultText()
+    int defaultValue; // integers, booleans (0/1), colours, tenths; strings have defaultText()
     int minimum;      // values outside [minimum, maximum] are brought into it
     int maximum;
 };
@@ -99,6 +106,9 @@ inline constexpr std::array<SettingInfo, kSettingCount> kRows{{
     {ReportHeader2, "Options", "ReportHeader2", String, 0, 0, 0},
     {PaperOrient, "Options", "PaperOrient", Integer, 2, -1, 2},
     {HintHidePause, "Options", "HintHidePause", Integer, 6000, kNoMin, kNoMax},
+    {WatchDays, "SelfHeating", "WatchDays", Integer, 3, 1, 30},
+    {WatchRate, "SelfHeating", "WatchRate", Tenths, 5, 1, 100},
+    {WatchRise, "SelfHeating", "WatchRise", Tenths, 10, 0, 200},
 }};
 
 constexpr bool InKeyOrder() {

@@ -89,6 +89,13 @@ void MeasurementPlan::Make(const ImageOptions& options, Draw& draw) {
             spot_.level = level;
         }
     }
+    // Drawn all the same, so that switching the spot off changes nothing else.
+    if (!options.warmingSpot)
+        spot_.suspension = -1;
+}
+
+int MeasurementPlan::WarmingSuspension() const {
+    return spot_.suspension >= 0 ? suspensions_[static_cast<size_t>(spot_.suspension)].number : 0;
 }
 
 RecordBlock MeasurementPlan::Make(int turn, const QDateTime& at, uint32_t recN, double age,

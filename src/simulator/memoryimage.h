@@ -17,6 +17,9 @@ struct ImageOptions {
     int emptyBlocks = 4;                          // erased blocks scattered among the records
     int absentSensors = 3;                        // levels that never answer
     uint32_t firstRecN = 1;
+    // One sensor and, at half the rate, its neighbours warm steadily over the recorded
+    // span. Off gives the daily cycles and the noise alone (the same draws either way).
+    bool warmingSpot = true;
 };
 
 class Draw;
@@ -37,6 +40,11 @@ public:
     // The record of suspension `turn` (0 = the first of a round) measured at `at`.
     // The same arguments give the same record.
     RecordBlock Measure(int turn, const QDateTime& at, uint32_t recN) const;
+    // Where the warming spot sits: its suspension's number (0 when there is none) and its
+    // level, 1 ... 24; and how many degrees it gains over the recorded span.
+    int WarmingSuspension() const;
+    int WarmingLevel() const { return spot_.level + 1; }
+    double WarmingRise() const { return spot_.rise; }
 
     struct Suspension {
         int number = 1; // PodvN

@@ -83,6 +83,32 @@ OptionsTab::OptionsTab(OptionModel& options, QWidget* parent) : QWidget(parent),
     rgOrient->SetItemIndex(2);
     SetHint(rgOrient, QStringLiteral("Выбор ориентации листа бумаги отчета"));
 
+    grWatch = new QGroupBox(QStringLiteral("Самосогревание"), this);
+    grWatch->setObjectName(QStringLiteral("grWatch"));
+    seWatchDays = new QSpinBox(grWatch);
+    seWatchDays->setObjectName(QStringLiteral("seWatchDays"));
+    seWatchDays->setRange(SettingMinimum(K::WatchDays), SettingMaximum(K::WatchDays));
+    SetHint(seWatchDays, QStringLiteral("За сколько последних суток записей\r\n"
+                                        "оценивается рост температуры"));
+    seWatchRate = new QDoubleSpinBox(grWatch);
+    seWatchRate->setObjectName(QStringLiteral("seWatchRate"));
+    SetHint(seWatchRate, QStringLiteral("Наименьшая скорость роста температуры,\r\n"
+                                        "с которой датчик считается греющимся"));
+    seWatchRise = new QDoubleSpinBox(grWatch);
+    seWatchRise->setObjectName(QStringLiteral("seWatchRise"));
+    SetHint(seWatchRise, QStringLiteral("Наименьший подъём температуры за окно,\r\n"
+                                        "с которым датчик считается греющимся"));
+    for (QAbstractSpinBox* s :
+         std::initializer_list<QAbstractSpinBox*>{seWatchDays, seWatchRate, seWatchRise})
+        s->setFixedWidth(64);
+    auto* watch = new QGridLayout(grWatch);
+    watch->addWidget(new QLabel(QStringLiteral("Окно, сут."), grWatch), 0, 0);
+    watch->addWidget(seWatchDays, 0, 1);
+    watch->addWidget(new QLabel(QStringLiteral("Порог, °C/сут."), grWatch), 1, 0);
+    watch->addWidget(seWatchRate, 1, 1);
+    watch->addWidget(new QLabel(QStringLiteral("Подъём не менее, °C"), grWatch), 2, 0);
+    watch->addWidget(seWatchRise, 2, 1);
+
     // Layout: the colour table on the left, the fields and switches beside it, the
     // report settings below.
     auto* lay = new QGridLayout(this);
@@ -102,6 +128,7 @@ OptionsTab::OptionsTab(OptionModel& options, QWidget* parent) : QWidget(parent),
     fields->addWidget(seDecimals, 1, 1);
     fields->addWidget(new QLabel(QStringLiteral("Макс. к-во записей"), this), 2, 0);
     fields->addWidget(seMaxRecords, 2, 1);
+    fields->addWidget(grWatch, 0, 3, 8, 1, Qt::AlignTop);
     fields->setColumnStretch(2, 1);
     int row = 3;
     for (QCheckBox* c : {cbAutoRead, cbAutoSync, chkExcColsDis, chkAsText, CBHints})
@@ -132,6 +159,9 @@ OptionsTab::OptionsTab(OptionModel& options, QWidget* parent) : QWidget(parent),
     BindHeaderEdit(leHeader1, s, K::ReportHeader1);
     BindHeaderEdit(leHeader2, s, K::ReportHeader2);
     BindRadioGroup(rgOrient, s, K::PaperOrient);
+    BindSpinBox(seWatchDays, s, K::WatchDays);
+    BindTenthsSpinBox(seWatchRate, s, K::WatchRate);
+    BindTenthsSpinBox(seWatchRise, s, K::WatchRise);
 }
 
 } // namespace rof2

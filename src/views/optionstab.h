@@ -11,7 +11,10 @@
 #include "views/radiogroup.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QWidget>
 
 namespace rof2 {
@@ -39,6 +42,11 @@ public:
     HeaderEdit* leHeader1;
     HeaderEdit* leHeader2;
     RadioGroup* rgOrient;
+    // The self-heating watch: its window in days and the two limits of a warming level.
+    QGroupBox* grWatch;
+    QSpinBox* seWatchDays;
+    QDoubleSpinBox* seWatchRate;
+    QDoubleSpinBox* seWatchRise;
 
 signals:
     // Any of the five check boxes was clicked: the hints switch runs.

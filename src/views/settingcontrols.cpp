@@ -5,6 +5,7 @@
 #include "views/radiogroup.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 
 namespace rof2 {
@@ -34,6 +35,15 @@ void BindCheckBox(QCheckBox* box, Settings& settings, SettingKey key) {
     // Toggled comes before clicked: a click's handler finds the setting already changed.
     QObject::connect(box, &QCheckBox::toggled, &settings,
                      [&settings, key](bool on) { settings.setBoolean(key, on); });
+}
+
+void BindTenthsSpinBox(QDoubleSpinBox* box, Settings& settings, SettingKey key) {
+    box->setDecimals(1);
+    box->setSingleStep(0.1);
+    box->setRange(SettingMinimum(key) / 10.0, SettingMaximum(key) / 10.0);
+    Follow(box, settings, key, [box, &settings, key] { box->setValue(settings.real(key)); });
+    QObject::connect(box, &QDoubleSpinBox::valueChanged, &settings,
+                     [&settings, key](double v) { settings.setReal(key, v); });
 }
 
 void BindHeaderEdit(HeaderEdit* edit, Settings& settings, SettingKey key) {

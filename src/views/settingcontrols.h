@@ -5,6 +5,7 @@
 #include "settings/settingstable.h"
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QSpinBox;
 
 namespace rof2 {
@@ -15,6 +16,8 @@ class Settings;
 
 void BindSpinBox(QSpinBox* box, Settings& settings, SettingKey key);
 void BindCheckBox(QCheckBox* box, Settings& settings, SettingKey key);
+// A setting held in tenths, shown with one decimal; the box takes the setting's limits.
+void BindTenthsSpinBox(QDoubleSpinBox* box, Settings& settings, SettingKey key);
 // A text longer than the typing limit is shown whole.
 void BindHeaderEdit(HeaderEdit* edit, Settings& settings, SettingKey key);
 void BindRadioGroup(RadioGroup* group, Settings& settings, SettingKey key);

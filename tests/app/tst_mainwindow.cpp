@@ -142,8 +142,8 @@ private slots:
         QStringList tabs;
         for (int i = 0; i < w.PC1->count(); ++i)
             tabs << w.PC1->tabText(i);
-        QCOMPARE(tabs,
-                 (QStringList{"&Записи", "График", "Время", "Подвески", "Настройки", "* Д С П *"}));
+        QCOMPARE(tabs, (QStringList{"&Записи", "График", "Время", "Подвески", "Самосогревание",
+                                    "Настройки", "* Д С П *"}));
         QCOMPARE(TFMain::HintOf(w.actPrint), QString("Печать суточного отчета.\r\n"
                                                      "Возможна при активном фильтре по дате\r\n"
                                                      "и неактивном - по номеру подвески."));
@@ -646,7 +646,7 @@ private slots:
         QVERIFY(ini.contains("AutoSynchr=0"));
         QVERIFY(ini.contains("Width=900"));
         QVERIFY(ini.contains("Height=640"));
-        QCOMPARE(ini.count('='), 28);
+        QCOMPARE(ini.count('='), rof2::kSettingCount);
         QVERIFY(f.dialogs.boxes.empty());
     }
 

@@ -239,7 +239,7 @@ private slots:
         QFile f(ini);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
-        QCOMPARE(text.count('='), 28);
+        QCOMPARE(text.count('='), 31); // every key of the settings table
         QVERIFY(text.contains("[Window]"));
         QVERIFY(text.contains("HintHidePause=6000"));
         // The next start finds the lock free and its records stored.

@@ -16,7 +16,7 @@ using Key = Settings::Key;
 
 namespace {
 
-// What a first run leaves behind: all 28 keys, four sections, in this order.
+// What a first run leaves behind: every key, five sections, in this order.
 const QByteArray kAllDefaults = QString("[Window]\n"
                                         "Top=240\n"
                                         "Left=274\n"
@@ -51,7 +51,12 @@ const QByteArray kAllDefaults = QString("[Window]\n"
                                         "ReportHeader1=Карта температурного режима\n"
                                         "ReportHeader2=склада напольного хранения N-ского КХП\n"
                                         "PaperOrient=2\n"
-                                        "HintHidePause=6000\n")
+                                        "HintHidePause=6000\n"
+                                        "\n"
+                                        "[SelfHeating]\n"
+                                        "WatchDays=3\n"
+                                        "WatchRate=0.5\n"
+                                        "WatchRise=1.0\n")
                                     .toUtf8();
 
 // A settings folder for one test, with ROF2.ini holding the given bytes (none if null).
@@ -116,7 +121,7 @@ private slots:
             QCOMPARE(settings.integer(key), row.defaultValue);
             QVERIFY(row.minimum <= row.defaultValue && row.defaultValue <= row.maximum);
             // A value beyond either end comes back inside the table's range.
-            if (row.kind == rof2::SettingKind::Integer) {
+            if (row.kind == rof2::SettingKind::Integer || row.kind == rof2::SettingKind::Tenths) {
                 if (row.maximum < INT_MAX)
                     QCOMPARE(Settings::clamp(key, row.maximum + 1), row.maximum);
                 if (row.minimum > INT_MIN)
@@ -194,6 +199,25 @@ private slots:
         QTest::newRow("boolean zero") << Key::HintsEn << "0" << 0;
         QTest::newRow("boolean word true default") << Key::AutoRead << "yes" << 1;
         QTest::newRow("boolean word false default") << Key::ExportAsText << "yes" << 0;
+        QTest::newRow("WatchDays above") << Key::WatchDays << "90" << 30;
+        QTest::newRow("WatchDays zero") << Key::WatchDays << "0" << 1;
+        // Tenths are held as whole tenths; the file holds the decimal number.
+        QTest::newRow("tenths with a point") << Key::WatchRate << "0.8" << 8;
+        QTest::newRow("tenths with a comma") << Key::WatchRate << "1,5" << 15;
+        QTest::newRow("tenths whole number") << Key::WatchRise << "2" << 20;
+        QTest::newRow("tenths rounded") << Key::WatchRise << "1.26" << 13;
+        QTest::newRow("tenths trailing point") << Key::WatchRise << "3." << 30;
+        QTest::newRow("tenths spaces") << Key::WatchRise << " 2.5 " << 25;
+        QTest::newRow("tenths below") << Key::WatchRate << "0.01" << 1;
+        QTest::newRow("tenths negative") << Key::WatchRate << "-3" << 1;
+        QTest::newRow("tenths above") << Key::WatchRate << "75" << 100;
+        QTest::newRow("tenths huge") << Key::WatchRise << "99999999.9" << 200;
+        QTest::newRow("tenths too long is no number") << Key::WatchRise << "9999999999" << 10;
+        QTest::newRow("tenths exponent") << Key::WatchRate << "1e1" << 5;
+        QTest::newRow("tenths hex") << Key::WatchRate << "$A" << 5;
+        QTest::newRow("tenths letters") << Key::WatchRate << "fast" << 5;
+        QTest::newRow("tenths nan") << Key::WatchRate << "nan" << 5;
+        QTest::newRow("tenths empty") << Key::WatchRate << "" << 5;
     }
     void storedValuesAreBroughtIntoRange() {
         QFETCH(Key, key);
@@ -313,7 +337,12 @@ private slots:
                     "Clr4=259525\r\n"
                     "Clr5=65280\r\n"
                     "Clr6=9239810\r\n"
-                    "Clr7=16765440\r\n")
+                    "Clr7=16765440\r\n"
+                    "\r\n"
+                    "[SelfHeating]\r\n"
+                    "WatchDays=3\r\n"
+                    "WatchRate=0.5\r\n"
+                    "WatchRise=1.0\r\n")
                 .toUtf8();
         QCOMPARE(folder.contents(), expected);
     }
@@ -353,6 +382,54 @@ private slots:
         QCOMPARE(reread.boolean(Key::AutoRead), false);
         QCOMPARE(reread.text(Key::ReportHeader1), QString(" Склад \"Север\" "));
         QCOMPARE(reread.integer(Key::HintHidePause), 250);
+    }
+
+    // The watch's numbers with one decimal go to the file as decimal texts and come back
+    // the same; the other sections are not touched by them.
+    void tenthsSurviveSaveAndLoad_data() {
+        QTest::addColumn<double>("set");
+        QTest::addColumn<int>("tenths");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("0.7") << 0.7 << 7 << QByteArray("WatchRate=0.7");
+        QTest::newRow("rounded to a tenth") << 1.26 << 13 << QByteArray("WatchRate=1.3");
+        QTest::newRow("whole") << 4.0 << 40 << QByteArray("WatchRate=4.0");
+        QTest::newRow("brought into range") << 0.0 << 1 << QByteArray("WatchRate=0.1");
+        QTest::newRow("largest") << 1e12 << 100 << QByteArray("WatchRate=10.0");
+    }
+    void tenthsSurviveSaveAndLoad() {
+        QFETCH(double, set);
+        QFETCH(int, tenths);
+        QFETCH(QByteArray, written);
+        Folder folder("[Options]\nDecs=2\n");
+        Settings settings(folder.dir());
+        settings.load();
+        settings.setReal(Key::WatchRate, set);
+        QCOMPARE(settings.integer(Key::WatchRate), tenths);
+        QVERIFY(settings.save());
+        const QByteArray saved = folder.contents();
+        QVERIFY2(saved.contains("\n[SelfHeating]\n"), saved.constData());
+        QVERIFY2(saved.contains("\n" + written + "\n"), saved.constData());
+        QVERIFY(saved.startsWith("[Options]\nDecs=2\n"));
+        Settings reread(folder.dir());
+        reread.load();
+        QCOMPARE(reread.integer(Key::WatchRate), tenths);
+        QCOMPARE(reread.real(Key::WatchRate), tenths / 10.0);
+    }
+
+    void tenthsText_data() {
+        QTest::addColumn<int>("tenths");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0 << "0.0";
+        QTest::newRow("half") << 5 << "0.5";
+        QTest::newRow("negative") << -15 << "-1.5";
+        QTest::newRow("smallest int") << INT_MIN << "-214748364.8";
+    }
+    void tenthsText() {
+        QFETCH(int, tenths);
+        QFETCH(QString, text);
+        QCOMPARE(Settings::tenthsText(tenths), text);
+        if (tenths > -1000000000)
+            QCOMPARE(Settings::parseTenths(text), std::optional<int>(tenths));
     }
 
     void unwritableFileGivesTheUserMessage() {

@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "views/optionstab.h"
 
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -55,6 +56,8 @@ private slots:
     void colourResetAfterEdits();
     void formats();
     void hints();
+    void watchLimits_data();
+    void watchLimits();
 };
 
 void TstOptionsTab::defaults() {
@@ -285,4 +288,43 @@ void TstOptionsTab::hints() {
 }
 
 QTEST_MAIN(TstOptionsTab)
+
+// The self-heating limits: read from their own section with one decimal, brought into
+// their ranges, and the user's change is the setting's at once.
+void TstOptionsTab::watchLimits_data() {
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("rise");
+    QTest::newRow("defaults") << QByteArray() << 3 << 0.5 << 1.0;
+    QTest::newRow("stored") << QByteArray("WatchDays=5\r\nWatchRate=0,8\r\nWatchRise=2.5\r\n") << 5
+                            << 0.8 << 2.5;
+    QTest::newRow("out of range") << QByteArray("WatchDays=0\r\nWatchRate=50\r\nWatchRise=-1\r\n")
+                                  << 1 << 10.0 << 0.0;
+}
+
+void TstOptionsTab::watchLimits() {
+    QFETCH(QByteArray, section);
+    QFETCH(int, days);
+    QFETCH(double, rate);
+    QFETCH(double, rise);
+    Fixture f;
+    Settings& s = f.Load("Decs=1\r\n[SelfHeating]\r\n" + section);
+    QCOMPARE(f.tab.seWatchDays->value(), days);
+    QCOMPARE(f.tab.seWatchRate->value(), rate);
+    QCOMPARE(f.tab.seWatchRise->value(), rise);
+    QCOMPARE(f.tab.seWatchRate->decimals(), 1);
+
+    f.tab.seWatchRate->setValue(1.2);
+    QCOMPARE(s.integer(K::WatchRate), 12);
+    f.tab.seWatchRise->stepUp();
+    QCOMPARE(s.real(K::WatchRise), rise + 0.1);
+    f.tab.seWatchDays->setValue(7);
+    QCOMPARE(s.integer(K::WatchDays), 7);
+    QVERIFY(s.save());
+    QFile file(s.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("[SelfHeating]\r\nWatchDays=7\r\nWatchRate=1.2\r\n"));
+}
+
 #include "tst_optionstab.moc"
