@@ -72,6 +72,10 @@ void Line(const char* what, double ms, double baseMs) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Fonts and PDF need a GUI application, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int runs = 7;
     const QStringList args = app.arguments();
