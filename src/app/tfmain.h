@@ -34,6 +34,7 @@ class SimulatedBackend;
 }
 
 class BatteryIndicator;
+class ImportView;
 class OptionModel;
 class OptionsTab;
 class PodvsTab;
@@ -42,6 +43,7 @@ class TMenuItemHint;
 class ServiceTab;
 class TimeTab;
 class TextPane;
+class WindowChrome;
 
 // What the window is started with; tests put their own clock, boxes and backend here.
 struct TFMainContext {
@@ -82,7 +84,8 @@ public:
     void RequestClose();
 
     // --- Device link and events ---
-    UsbLink& Link() { return link_; }
+    DeviceSession& Session() { return *session_; }
+    UsbLink& Link() { return session_->Link(); }
     Rof2Store& Store() { return store_; }
     // One device-change event from the watcher; re-checks the link once.
     void OnUsbEvent(uint32_t event);
@@ -101,10 +104,8 @@ public:
     // pnlAccum, pnlAcc and their gauges on the tool bar.
     BatteryIndicator* Battery() const { return battery_; }
     void actTUCReadExecute();
-    void tmr1Timer();
 
     bool ServiceMode() const { return serviceMode_; }
-    bool& JustCleared; // the session's: the last memory clear succeeded
 
     // Controls (names as the program's other parts know them).
     QToolBar* tlb1;
@@ -135,8 +136,6 @@ public:
     QCheckBox* cbAutoRead;
     QCheckBox* cbAutoSync;
     QCheckBox* CBHints;
-    QTimer& tmrTUC; // the parameter poll (the session's timer)
-    QTimer tmr1;    // the log-reveal gesture
     TMenuItemHint* MenuItemHint = nullptr;
     TextPane* RE3() const;
     std::array<QLabel*, 4> SB{};
@@ -149,7 +148,7 @@ public:
     Settings& UserSettings() const { return *settings_; }
 
     // The progress window while an import runs (tests look at it).
-    TFProgress* Progress() const { return progress_; }
+    TFProgress* Progress() const;
     // Called after every progress step of the import (tests watch the gauge).
     std::function<void(const TFProgress&)> OnProgressShown;
 
@@ -176,10 +175,7 @@ private:
     // Shows or hides a page of PC1. A hidden page cannot be reached in any way:
     // not by its tab, Ctrl+Tab, Ctrl+Shift+Tab or the wheel over the tab bar.
     void ShowTab(QWidget* page, bool on);
-    void BuildActions();
-    void BuildMenuAndToolBar();
     void BuildTabs();
-    void BuildStatusBar();
     void BuildTimeTab();
     void ShowStoreError(const QString& text);
     void BindSettings();
@@ -187,7 +183,6 @@ private:
     void SaveSettings();
     void ApplyServiceMode();
     void RememberBounds();
-    void SetHint(QObject* o, const QString& hint);
     void tsRecordsShow();
     void OnMenuHovered(QAction* item);
     void ToggleSimulatorPlug();
@@ -195,18 +190,17 @@ private:
     void ShowUsbState(); // the device tree and the demo logger's plug after a check
 
     TFMainContext ctx_;
-    UsbLink& link_; // the session's
     Rof2Store store_;
+    WindowChrome* chrome_ = nullptr;
+    ImportView* import_ = nullptr;
     TimeTab* timeTab_ = nullptr;
     BatteryIndicator* battery_ = nullptr;
     std::unique_ptr<Settings> settings_;
-    QPointer<TFProgress> progress_;
     bool serviceMode_ = false;
     bool created_ = false;
     bool closed_ = false;
     bool boundsLoaded_ = false; // the window's bounds are remembered from loading on
     int loadedState_ = Settings::kStateNormal;
-    bool importing_ = false;
 };
 
 } // namespace rof2

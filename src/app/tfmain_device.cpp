@@ -2,23 +2,16 @@
 // reporting, the battery poll and its indicator, and the record import.
 #include "app/tfmain.h"
 #include "operations/connectplan.h"
-#include "operations/importreader.h"
 #include "operations/parampoll.h"
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
 #include "views/batteryindicator.h"
-#include "views/cngauge.h"
 #include "views/importtexts.h"
-#include "views/optionstab.h"
-#include "views/podvstab.h"
+#include "views/importview.h"
 #include "views/recordstab.h"
 #include "views/servicetab.h"
-#include "views/textpane.h"
-#include "views/tfprogress.h"
 #include "views/timetab.h"
-
-#include <QApplication>
-#include <QStatusBar>
+#include "views/windowchrome.h"
 
 namespace rof2 {
 
@@ -46,10 +39,7 @@ void TFMain::ToggleSimulatorPlug() {
 }
 
 void TFMain::ShowOperationStart(const QAction* action) {
-    SB[2]->setText(action->text());
-    SB[3]->setText(kOperationRunning);
-    // The exchange that follows blocks the window: show the texts now.
-    statusBar()->repaint();
+    chrome_->ShowOperationStart(action);
 }
 
 void TFMain::ShowResult(ResultCode code) {
@@ -66,7 +56,7 @@ void TFMain::UpdateConnectionState() {
     // Busy only: the automatic actions below run their own operations, and the
     // poll is started here when connected.
     const DeviceSession::Operation op(*session_, {false, false, false});
-    const bool c = link_.Connected;
+    const bool c = Link().Connected;
     battery_->ShowConnected(c);
     mmiROF->menuAction()->setEnabled(c);
     actRecRead->setEnabled(c);
@@ -74,7 +64,7 @@ void TFMain::UpdateConnectionState() {
     actTimeRead->setEnabled(c);
     if (c) {
         timeTab_->ShowLastSync();
-        setWindowTitle(ConnectedCaption(link_.ProductName, link_.SerialNumber));
+        setWindowTitle(ConnectedCaption(Link().ProductName, Link().SerialNumber));
         const ConnectPlan plan = session_->PlanConnect(PC1->currentWidget() == tsTime,
                                                        settings_->boolean(SettingKey::AutoSynchr),
                                                        settings_->boolean(SettingKey::AutoRead));
@@ -87,9 +77,9 @@ void TFMain::UpdateConnectionState() {
         // The poll clears the unknown-state hint when it reads the battery, and
         // keeps it when the logger does not answer.
         actTUCRead->trigger();
-        tmrTUC.start();
+        session_->Poll().start();
     } else {
-        tmrTUC.stop();
+        session_->Poll().stop();
         battery_->ShowDisconnected();
         setWindowTitle(DisconnectedCaption());
         actClearDev->setEnabled(false);
@@ -99,7 +89,7 @@ void TFMain::UpdateConnectionState() {
 
 void TFMain::actTUCReadExecute() {
     ShowOperationStart(actTUCRead);
-    const ParamPollResult r = PollParams(link_);
+    const ParamPollResult r = PollParams(Link());
     if (r.code == kRcOk)
         battery_->ShowState(*r.battery);
     else
@@ -108,65 +98,20 @@ void TFMain::actTUCReadExecute() {
 }
 
 void TFMain::actRecReadExecute() {
-    if (!actRecRead->isEnabled() || importing_)
+    if (!actRecRead->isEnabled() || import_->Running())
         return;
-    importing_ = true;
     DeviceSession::Operation op(*session_);
-    setEnabled(false);
-
-    RecordWriter writer(store_);
-    ImportReader import(link_, writer);
-    connect(&import, &ImportReader::started, this, [this] { ShowOperationStart(actRecRead); });
-    connect(&import, &ImportReader::progressChanged, this, [this](const ImportProgress& p) {
-        if (!progress_) {
-            progress_ = new TFProgress(this);
-            progress_->show();
-        }
-        progress_->ShowImportStep(p);
-        if (OnProgressShown)
-            OnProgressShown(*progress_);
-        // Paint the gauge; user input stays blocked by the disabled windows.
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    connect(&import, &ImportReader::progressEnded, this, [this] {
-        if (progress_) {
-            progress_->close();
-            delete progress_;
-        }
-        recordsTab->FillDateList();
-        setEnabled(true);
-    });
-    // The import's suspension saves go through the registry: its messages, its list refresh.
-    connect(&writer, &RecordWriter::suspensionRejected, tsPodvs, &PodvsTab::ShowRegistryMessage);
-    connect(&writer, &RecordWriter::suspensionsChanged, tsPodvs, &PodvsTab::RefreshSuspensionLists);
-    connect(&import, &ImportReader::storeFailed, this, [this](const QString& text) {
-        ctx_.dialogs->Message(kProgramTitle, ErrorBoxText(text), DialogService::Icon::Error);
-    });
-    connect(&import, &ImportReader::finished, this, [this](const ImportResult& r) {
+    ImportView::Steps steps;
+    steps.started = [this] { ShowOperationStart(actRecRead); };
+    steps.finished = [this](const ImportResult& r) {
         actClearDev->setEnabled(r.ClearAllowed());
         ShowResult(r.lastCode);
         SB[1]->setText(NewRecordsText(r.newRecords));
-    });
-
-    ImportSettings s;
-    s.txTimeoutMs = static_cast<uint32_t>(settings_->integer(SettingKey::TxTimeout));
-    s.rcTimeoutMs = static_cast<uint32_t>(settings_->integer(SettingKey::RcTimeout));
-    // The value now, not the one read at start: raising it on the options tab is
-    // how the user keeps records older than the table would hold.
-    s.maxRecords = settings_->integer(SettingKey::MaxRecords);
-    const ImportResult result = import.Run(s);
-
-    if (progress_) // every path closes the progress window
-        delete progress_;
-    setEnabled(true);
-    tsRecordsShow();
+    };
+    const ImportResult result = import_->Run(Link(), store_, *settings_, steps);
     ShowRecordCount();
     op.EndWait();
-    // The user must know why "Очистка РОФ-2" stays off after a read that went
-    // through, and how to keep the records that only the logger still holds.
-    if (const QString why = LeftInLoggerText(result); !why.isEmpty())
-        ctx_.dialogs->Message(kProgramTitle, why, DialogService::Icon::Warning);
-    importing_ = false;
+    import_->ExplainResult(result);
 }
 
 } // namespace rof2

@@ -13,6 +13,7 @@
 #include "views/settingcontrols.h"
 #include "views/textpane.h"
 #include "views/timetab.h"
+#include "views/windowchrome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +27,7 @@ using K = Settings::Key;
 
 bool TFMain::FormCreate() {
     // 1. The link answers device events from now on.
-    link_.UsbEnabled = true;
+    Link().UsbEnabled = true;
     // 2. The graph tab appears only while a suspension filter is on in service mode.
     ShowTab(tsGraph, false);
     // 3. The settings (made with the window, file in the data folder) are read in step 13.
@@ -34,9 +35,9 @@ bool TFMain::FormCreate() {
     // 5. Left out: the shared control folder comes with the folder-rights work.
     // 6. The store needs no session; the table password belongs to the old engine.
     // 7.
-    link_.ProductFilter = QStringLiteral("ROF");
-    link_.OnConnect = [this] { UpdateConnectionState(); };
-    link_.OnDisconnect = [this] { UpdateConnectionState(); };
+    Link().ProductFilter = QStringLiteral("ROF");
+    Link().OnConnect = [this] { UpdateConnectionState(); };
+    Link().OnDisconnect = [this] { UpdateConnectionState(); };
     // 8.
     if (!store_.Open(ctx_.dataDir, ctx_.dataFolderMode)) {
         // The fixed text, and under it the reason, so that the user knows what to
@@ -59,7 +60,7 @@ bool TFMain::FormCreate() {
     // 9. The application-wide hint hook (hints switch, hint hiding time, records grid).
     qApp->installEventFilter(this);
     // 10.
-    JustCleared = false;
+    session_->JustCleared = false;
     // 11. - 12.
     PC1->setCurrentWidget(tsRecords);
     setWindowTitle(kProgramTitle);
@@ -78,8 +79,8 @@ bool TFMain::FormCreate() {
     ShowAsLoaded();
     // The service tab's panes exist only in service mode, which is fixed from here on.
     if (serviceMode_)
-        link_.SetConnectionPanes(tsAdvanced->RE1, tsAdvanced->RE2, &tsAdvanced->tree);
-    link_.UsbOpen();
+        Link().SetConnectionPanes(tsAdvanced->RE1, tsAdvanced->RE2, &tsAdvanced->tree);
+    Link().UsbOpen();
     if (serviceMode_)
         tsAdvanced->ShowDeviceTree();
     // 18. - 19. The colour table and the sensor columns come with the options and the view.
@@ -104,15 +105,13 @@ void TFMain::ApplyServiceMode() {
     timeTab_->SetServiceMode(serviceMode_);
     timeTab_->ShowSyncGrid();
     if (serviceMode_) {
+        tsAdvanced->WatchRevealGesture(dbg3->viewport());
         if (ctx_.simulator)
             tsAdvanced->OfferSimulatorPlug(ctx_.simulator->IsPlugged(ctx_.simulatedDevice));
     } else {
         tsAdvanced->DestroyUsbInfo();
     }
-    if (QWidget* b = tlb1->widgetForAction(actClearDB))
-        b->setVisible(serviceMode_);
-    actClearDB->setVisible(serviceMode_);
-    actClearDB->setEnabled(serviceMode_);
+    chrome_->ShowClearDb(serviceMode_);
 }
 
 void TFMain::BindSettings() {
@@ -123,9 +122,9 @@ void TFMain::BindSettings() {
     // The link knows no settings: it keeps its own time-outs, set here when they change.
     connect(settings_.get(), &Settings::changed, this, [this](SettingKey key) {
         if (key == K::TxTimeout)
-            link_.TxTimeoutMs = static_cast<uint32_t>(settings_->integer(key));
+            Link().TxTimeoutMs = static_cast<uint32_t>(settings_->integer(key));
         else if (key == K::RcTimeout)
-            link_.RcTimeoutMs = static_cast<uint32_t>(settings_->integer(key));
+            Link().RcTimeoutMs = static_cast<uint32_t>(settings_->integer(key));
         else if (key == K::HintHidePause)
             SetHintHidePause(settings_->integer(key));
     });
@@ -148,8 +147,8 @@ void TFMain::LoadSettings() {
     boundsLoaded_ = true;
     // The controls, the options and the records view followed the loaded values; the link
     // and the hints get theirs here even where the file left the defaults.
-    link_.TxTimeoutMs = static_cast<uint32_t>(s.integer(K::TxTimeout));
-    link_.RcTimeoutMs = static_cast<uint32_t>(s.integer(K::RcTimeout));
+    Link().TxTimeoutMs = static_cast<uint32_t>(s.integer(K::TxTimeout));
+    Link().RcTimeoutMs = static_cast<uint32_t>(s.integer(K::RcTimeout));
     recordsTab->ServiceMode = ctx_.commandLine.serviceMode;
     recordsTab->SetMaxTCnt(s.integer(K::MaxTCnt)); // the grid laid out at once
     SetHintHidePause(s.integer(K::HintHidePause)); // every hint of the program, tool tips too
@@ -189,16 +188,16 @@ void TFMain::FormClose() {
     if (closed_ || !created_)
         return;
     closed_ = true;
-    tmrTUC.stop();
+    session_->Poll().stop();
     battery_->tmrAccum.stop();
-    tmr1.stop();
+    tsAdvanced->tmr1.stop();
     if (MenuItemHint)
         MenuItemHint->DoActivateHint(nullptr);
     // Each step runs whatever happened to the one before: the settings and the
     // USB session must not be left behind by a failed table close.
     store_.Close();
     SaveSettings();
-    link_.UsbClose();
+    Link().UsbClose();
     emit Closed();
 }
 

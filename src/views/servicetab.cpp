@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,6 +73,8 @@ ServiceTab::ServiceTab(QWidget* parent) : QWidget(parent) {
     RE3->setObjectName(QStringLiteral("RE3"));
     log->addWidget(RE3);
     grLog->hide();
+    tmr1.setInterval(3000);
+    connect(&tmr1, &QTimer::timeout, this, &ServiceTab::tmr1Timer);
 }
 
 void ServiceTab::DestroyUsbInfo() {
@@ -141,6 +144,31 @@ void ServiceTab::Relayout() {
         if (RE2)
             RE2->setGeometry(x, c.top(), c.right() + 1 - x, c.height());
     }
+}
+
+void ServiceTab::WatchRevealGesture(QWidget* area) {
+    gestureArea_ = area;
+    area->installEventFilter(this);
+}
+
+bool ServiceTab::eventFilter(QObject* watched, QEvent* e) {
+    if (gestureArea_ && watched == gestureArea_) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->buttons() == Qt::RightButton && me->modifiers() == Qt::ControlModifier)
+                tmr1.start();
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            tmr1.stop();
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void ServiceTab::tmr1Timer() {
+    tmr1.stop();
+    grLog->show();
+    Relayout();
+    emit logRevealed();
 }
 
 } // namespace rof2

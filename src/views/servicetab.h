@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -44,11 +45,23 @@ public:
     // The resize rules of the tab (height split and the pane widths).
     void Relayout();
 
+    // The reveal gesture: the right button held with Ctrl for 3 s on `area` (the
+    // records grid) shows the log pane. Attached in service mode only.
+    void WatchRevealGesture(QWidget* area);
+    QTimer tmr1; // the gesture's 3 s
+    void tmr1Timer();
+
 signals:
     void SimulatorPlugToggled();
+    // The log pane has just been revealed.
+    void logRevealed();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QPointer<QWidget> gestureArea_;
 };
 
 } // namespace rof2

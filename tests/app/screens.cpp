@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         Save(w, out, "service-records.png");
         w.PC1->setCurrentWidget(w.tsAdvanced);
         Save(w, out, "service-tab.png");
-        w.tmr1Timer(); // as after the 3 s gesture on the grid
+        w.tsAdvanced->tmr1Timer(); // as after the 3 s gesture on the grid
         Save(w, out, "service-tab-log.png");
         f.Unplug();
         Save(w, out, "service-tab-unplugged.png");

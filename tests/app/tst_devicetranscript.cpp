@@ -48,7 +48,7 @@ public:
                            w.actClearDev, w.actClearDB, w.actTUCRead})
             enabled << a->objectName() + "=" + (a->isEnabled() ? "1" : "0");
         lines_ << "actions|" + enabled.join(' ');
-        lines_ << QString("poll|%1").arg(w.tmrTUC.isActive() ? "on" : "off");
+        lines_ << QString("poll|%1").arg(w.Session().Poll().isActive() ? "on" : "off");
         lines_ << QString("records|%1").arg(w.Store().RecordCount());
         for (const QLineEdit* e : w.TimeControls()->findChildren<QLineEdit*>())
             if (!e->objectName().isEmpty() && !e->objectName().startsWith("qt_"))

@@ -90,8 +90,8 @@ private slots:
         // Then the poll ran.
         QCOMPARE(w.PanelText(2), QString("Чтение параметров"));
         QCOMPARE(w.PanelText(3), QString("OK"));
-        QVERIFY(w.tmrTUC.isActive());
-        QCOMPARE(w.tmrTUC.interval(), 2000);
+        QVERIFY(w.Session().Poll().isActive());
+        QCOMPARE(w.Session().Poll().interval(), 2000);
         QVERIFY(w.Battery()->pbCharge->isVisibleTo(&w));
         QCOMPARE(TFMain::HintOf(w.Battery()->pnlAccum), QString());
         QCOMPARE(MemoryReads(w), 511);
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(w.PanelText(0), QString("Записей: 0"));
         QCOMPARE(w.PanelText(1), QString());
         QCOMPARE(w.PanelText(2), QString());
-        QVERIFY(!w.tmrTUC.isActive());
+        QVERIFY(!w.Session().Poll().isActive());
         QVERIFY(!w.Battery()->pbCharge->isVisibleTo(&w));
         QVERIFY(!w.Battery()->pbAccum->isVisibleTo(&w));
         QCOMPARE(TFMain::HintOf(w.Battery()->pnlAccum), kUnknown);
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(w.actClearDev->isEnabled());
         f.Unplug();
         QCOMPARE(w.windowTitle(), kNotConnected);
-        QVERIFY(!w.tmrTUC.isActive());
+        QVERIFY(!w.Session().Poll().isActive());
         QVERIFY(!w.Battery()->tmrAccum.isActive());
         QVERIFY(!w.actRecRead->isEnabled());
         QVERIFY(!w.actClearDev->isEnabled());
@@ -168,7 +168,7 @@ private slots:
         w.RE3()->clear();
         f.Replug();
         QCOMPARE(w.windowTitle(), kConnected);
-        QVERIFY(w.tmrTUC.isActive());
+        QVERIFY(w.Session().Poll().isActive());
         // The automatic import ran again and found nothing new.
         QCOMPARE(MemoryReads(w), 511);
         QCOMPARE(w.PanelText(1), QString("Новых записей: 0"));
@@ -179,13 +179,13 @@ private slots:
         MainWindowFixture f;
         TFMain& w = f.Start();
         f.Unplug();
-        w.JustCleared = true;
+        w.Session().JustCleared = true;
         w.RE3()->clear();
         f.Replug();
         QCOMPARE(w.windowTitle(), kConnected);
-        QVERIFY(!w.JustCleared);
+        QVERIFY(!w.Session().JustCleared);
         QCOMPARE(MemoryReads(w), 0);
-        QVERIFY(w.tmrTUC.isActive()); // the poll still runs
+        QVERIFY(w.Session().Poll().isActive()); // the poll still runs
         QCOMPARE(w.PanelText(2), QString("Чтение параметров"));
 
         f.Unplug();
@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(TFMain::HintOf(w.Battery()->pnlAccum), kUnknown);
         QCOMPARE(TFMain::HintOf(w.Battery()->pnlAcc), kUnknown);
         // The poll keeps trying every 2 s; an answer brings the gauges back.
-        QVERIFY(w.tmrTUC.isActive());
+        QVERIFY(w.Session().Poll().isActive());
         f.model.faults.silentFromExchange = 0;
         w.actTUCReadExecute();
         QCOMPARE(w.PanelText(3), QString("OK"));
@@ -374,7 +374,7 @@ private slots:
         QCOMPARE(w.Store().RecordCount(), qint64(199));
         QCOMPARE(w.PanelText(1), QString("Новых записей: 199"));
         QVERIFY(w.isEnabled());
-        QVERIFY(w.tmrTUC.isActive());
+        QVERIFY(w.Session().Poll().isActive());
     }
 
     // A full table (5,110 rows) and a logger whose clock was reset to 2000: the
@@ -441,7 +441,7 @@ private slots:
         QVERIFY(!w.actClearDev->isEnabled());
         // The removal is handled once the import has ended.
         QTRY_COMPARE(w.windowTitle(), kNotConnected);
-        QVERIFY(!w.tmrTUC.isActive());
+        QVERIFY(!w.Session().Poll().isActive());
     }
 
     void serviceModeShowsTheServiceTab() {
@@ -488,7 +488,7 @@ private slots:
         QVERIFY(w.RE3()->toPlainText().contains("Tx:")); // the log is written all the same
         // The reveal gesture is not attached.
         QTest::mousePress(w.dbg3->viewport(), Qt::RightButton, Qt::ControlModifier);
-        QVERIFY(!w.tmr1.isActive());
+        QVERIFY(!w.tsAdvanced->tmr1.isActive());
     }
 
     void revealGestureShowsTheLog() {
@@ -496,21 +496,21 @@ private slots:
         TFMain& w = f.Start({"вертюн"});
         QWidget* grid = w.dbg3->viewport();
         QTest::mousePress(grid, Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(!w.tmr1.isActive());
+        QVERIFY(!w.tsAdvanced->tmr1.isActive());
         QTest::mouseRelease(grid, Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::mousePress(grid, Qt::RightButton);
-        QVERIFY(!w.tmr1.isActive());
+        QVERIFY(!w.tsAdvanced->tmr1.isActive());
         QTest::mouseRelease(grid, Qt::RightButton);
         QTest::mousePress(grid, Qt::RightButton, Qt::ControlModifier);
-        QVERIFY(w.tmr1.isActive());
-        QCOMPARE(w.tmr1.interval(), 3000);
+        QVERIFY(w.tsAdvanced->tmr1.isActive());
+        QCOMPARE(w.tsAdvanced->tmr1.interval(), 3000);
         QTest::mouseRelease(grid, Qt::RightButton, Qt::ControlModifier);
-        QVERIFY(!w.tmr1.isActive()); // released before 3 s: nothing
+        QVERIFY(!w.tsAdvanced->tmr1.isActive()); // released before 3 s: nothing
         QVERIFY(!w.tsAdvanced->grLog->isVisibleTo(w.tsAdvanced));
 
         QTest::mousePress(grid, Qt::RightButton, Qt::ControlModifier);
-        w.tmr1Timer(); // held for the 3 s
-        QVERIFY(!w.tmr1.isActive());
+        w.tsAdvanced->tmr1Timer(); // held for the 3 s
+        QVERIFY(!w.tsAdvanced->tmr1.isActive());
         QVERIFY(w.tsAdvanced->grLog->isVisibleTo(w.tsAdvanced));
         QCOMPARE(f.dialogs.beeps, 1);
         // The USB information and the log share the tab's height.

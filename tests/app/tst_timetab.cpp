@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(t.CurrentCorr, -5);
         QVERIFY(t.seCorrNew->IsEmpty()); // this logger was never synchronised
         QVERIFY(w.actCorrWrite->isEnabled());
-        QVERIFY(w.tmrTUC.isActive());
+        QVERIFY(w.Session().Poll().isActive());
         QCOMPARE(f.dialogs.beeps, 0);
         // The clock read leaves the status bar to the poll.
         QCOMPARE(w.PanelText(2), QStringLiteral("Чтение параметров"));
@@ -296,7 +296,7 @@ private slots:
                  QStringLiteral("2026-12-15 00:00:00.200"));
         QCOMPARE(w.PanelText(2), QStringLiteral("Синхронизация"));
         QCOMPARE(w.PanelText(3), QStringLiteral("OK"));
-        QVERIFY(w.tmrTUC.isActive());
+        QVERIFY(w.Session().Poll().isActive());
     }
 
     // The drift over a week becomes the proposed correction, which is written:
@@ -427,8 +427,8 @@ private slots:
         QVERIFY(w.actClearDev->isEnabled());
         QCOMPARE(w.PanelText(2), p2);
         QCOMPARE(w.PanelText(3), p3);
-        QVERIFY(!w.JustCleared);
-        QVERIFY(w.tmrTUC.isActive());
+        QVERIFY(!w.Session().JustCleared);
+        QVERIFY(w.Session().Poll().isActive());
     }
 
     // The whole road: import, clear, the next connection quiet, the one after not.
@@ -443,9 +443,9 @@ private slots:
         w.actClearDev->trigger();
         QCOMPARE(w.PanelText(2), QStringLiteral("Очистка РОФ-2"));
         QCOMPARE(w.PanelText(3), QStringLiteral("OK"));
-        QVERIFY(w.JustCleared);
+        QVERIFY(w.Session().JustCleared);
         QVERIFY(!w.actClearDev->isEnabled());
-        QVERIFY(!w.tmrTUC.isActive());
+        QVERIFY(!w.Session().Poll().isActive());
         QVERIFY(std::all_of(f.model.Memory().begin(), f.model.Memory().end(),
                             [](uint8_t b) { return b == 0xFF; }));
         QCOMPARE(w.Store().RecordCount(), stored); // the records stay in the database
@@ -461,8 +461,8 @@ private slots:
         f.Unplug();
         f.Replug();
         QVERIFY(w.windowTitle().contains(kLoggerSerial));
-        QVERIFY(!w.JustCleared);
-        QVERIFY(w.tmrTUC.isActive());
+        QVERIFY(!w.Session().JustCleared);
+        QVERIFY(w.Session().Poll().isActive());
         QCOMPARE(*SyncTable(w.Store()).Find(kLoggerSerial)->timeSync, firstSync);
         QCOMPARE(w.Store().RecordCount(), stored);
         QVERIFY(!w.actClearDev->isEnabled());
@@ -481,7 +481,7 @@ private slots:
         MainWindowFixture f(ClockSetup(30));
         f.StartWithOptions(false, false, true);
         f.w->actClearDev->trigger();
-        QVERIFY(f.w->JustCleared);
+        QVERIFY(f.w->Session().JustCleared);
         f.Close();
         Rof2Store store;
         QVERIFY(store.Open(f.dataDir.path()));
@@ -503,9 +503,9 @@ private slots:
         w.actClearDev->trigger();
         QCOMPARE(w.PanelText(2), QStringLiteral("Очистка РОФ-2"));
         QCOMPARE(w.PanelText(3), QStringLiteral("Ошибка: невозможно передать данные!"));
-        QVERIFY(!w.JustCleared);
+        QVERIFY(!w.Session().JustCleared);
         QVERIFY(!w.actClearDev->isEnabled());
-        QVERIFY(!w.tmrTUC.isActive());
+        QVERIFY(!w.Session().Poll().isActive());
         QVERIFY(f.model.Memory()[kFirstBlockAddress] != 0xFF); // nothing erased
         // The next connection runs the automatic actions as usual.
         w.cbAutoSync->setChecked(true);
