@@ -10,6 +10,7 @@
 #include "views/podvstab.h"
 #include "views/recordsgrid.h"
 #include "views/recordstab.h"
+#include "views/reportpreview.h"
 #include "views/servicetab.h"
 #include "views/textpane.h"
 #include "views/tfprogress.h"
@@ -81,6 +82,11 @@ TFMain::TFMain(const TFMainContext& context)
         if (OnProgressShown)
             OnProgressShown(p);
     };
+    auto* print = new ReportPreview(*recordsTab, *options, *ctx_.dialogs, this);
+    print->ShowOperationStart = [this] { chrome_->ShowOperationStart(actPrint); };
+    print->ShowState = [this](const QString& s) { SB[3]->setText(s); };
+    print->Now = ctx_.now;
+    connect(actPrint, &QAction::triggered, print, &ReportPreview::actPrintExecute);
     connect(&session_->Poll(), &QTimer::timeout, this, &TFMain::actTUCReadExecute);
     connect(session_.get(), &DeviceSession::waitChanged, this, [](bool waiting) {
         if (waiting)
