@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPrintPreviewDialog>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
@@ -121,7 +122,11 @@ void ReportPreview::actPrintExecute() {
     }
     savePdf_ = save;
     preview_ = dlg;
-    // The preview renders the pages as it is shown.
+    // Large enough to read a page of the table; the preview renders the pages as it is shown.
+    if (const QScreen* screen = window_ ? window_->screen() : nullptr) {
+        const QRect area = screen->availableGeometry();
+        dlg->resize(area.width() * 4 / 5, area.height() * 4 / 5);
+    }
     dlg->show();
 }
 
@@ -164,7 +169,11 @@ QString ReportPreview::AskWithFileDialog(QWidget* parent, const QString& suggest
 bool ReportPreview::SavePdf() {
     if (!report_)
         return false;
-    static QString lastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The documents folder where the desktop has one, else the home folder.
+    static QString lastFolder = [] {
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileInfo(docs).isDir() ? docs : QDir::homePath();
+    }();
     const QString suggested =
         QDir(lastFolder).filePath(SuggestedFileName(report_->Texts().dateText));
     QWidget* parent = preview_ ? static_cast<QWidget*>(preview_.data()) : window_;
