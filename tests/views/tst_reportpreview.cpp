@@ -70,9 +70,27 @@ private slots:
     void orientation_data();
     void orientation();
     void todayShowsTheSelectorsDate();
+    void keepsTheRowsItWasOpenedWith();
     void failureShowsTheGridAgain();
     void unwritablePdf();
 };
+
+void TstReportPreview::keepsTheRowsItWasOpenedWith() {
+    // An import while the preview is open changes the view, not what the preview prints.
+    PrintFixture f;
+    f.ChooseDay(kDay);
+    f.print.actPrintExecute();
+    f.Add(QDateTime(kDay, QTime(21, 15)), 1, 3, PrintFixture::Levels(3, 25.0));
+    f.Refresh();
+    f.ChooseDay(kDay);
+    QCOMPARE(f.tab.RecordCount(), 7);
+    const QString text = f.SavedText();
+    QVERIFY(text.contains(QStringLiteral("13:00")));
+    QVERIFY(!text.contains(QStringLiteral("21:15")));
+    // The next print command takes the view as it is then.
+    f.print.actPrintExecute();
+    QVERIFY(f.SavedText().contains(QStringLiteral("21:15")));
+}
 
 void TstReportPreview::previewStaysOpenBesideTheWindow() {
     PrintFixture f;
