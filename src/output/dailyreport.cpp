@@ -122,8 +122,7 @@ DailyReport::Layout DailyReport::LayOut(const QPaintDevice& device) const {
     l.width = device.width();
     l.height = device.height();
     l.pixel = device.logicalDpiY() / kScreenDpi;
-    // QFontMetricsF needs a non-const device only to ask it for its resolution.
-    auto* dev = const_cast<QPaintDevice*>(&device);
+    const QPaintDevice* dev = &device; // fonts are measured at the device's resolution
 
     // Title lines: Arial 16 pixels; a header too long for the page is set smaller rather
     // than cut off.
@@ -184,10 +183,6 @@ DailyReport::Layout DailyReport::LayOut(const QPaintDevice& device) const {
     if (l.rowsPerPage > 0)
         l.pages = std::max(1, (rows + l.rowsPerPage - 1) / l.rowsPerPage);
     return l;
-}
-
-int DailyReport::PageCount(QPagedPaintDevice& device) const {
-    return LayOut(device).pages;
 }
 
 bool DailyReport::Render(QPagedPaintDevice& device, QString* error, int* pages) const {

@@ -70,9 +70,6 @@ public:
     // `pages`, when given, receives the number of pages painted.
     bool Render(QPagedPaintDevice& device, QString* error = nullptr, int* pages = nullptr) const;
 
-    // The pages the report takes on the device as it is set up now (margins set by Render).
-    int PageCount(QPagedPaintDevice& device) const;
-
     // The text printed in a cell: the time alone in the first column, the grid's text with
     // its markers elsewhere.
     QString CellText(int row, int column) const;
