@@ -5,7 +5,7 @@
 namespace rof2 {
 
 RecordWriter::RecordWriter(Rof2Store& store, QObject* parent) : QObject(parent), store_(store) {
-    qRegisterMetaType<RegistryMessage>();
+    qRegisterMetaType<StoreViolation>();
 }
 
 bool RecordWriter::Begin() {
@@ -64,7 +64,7 @@ void RecordWriter::RegisterSuspension(const RecordBlock& r) {
     // same suspension simply tries again. The message comes once per number.
     if (w.violation && !rejected_.contains(r.podvN)) {
         rejected_.insert(r.podvN);
-        emit suspensionRejected(BuildRegistryMessage(*w.violation));
+        emit suspensionRejected(*w.violation);
     }
 }
 

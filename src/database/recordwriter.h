@@ -9,8 +9,8 @@
 // Begin() and committed by Commit() whatever ended the read; the trimming then
 // runs in a transaction of its own. A crash or a power cut during the read
 // loses only the uncommitted rows, which are still in the logger.
-#include "database/registrymessages.h"
 #include "database/rof2store.h"
+#include "database/storeviolation.h"
 #include "device/recordblock.h"
 
 #include <QObject>
@@ -50,7 +50,7 @@ signals:
     void trimProgress(int remaining);             // rows still to delete
     void suspensionsChanged();                    // a suspension was added or raised
     // A suspension the table refused; once per number and read.
-    void suspensionRejected(const RegistryMessage& message);
+    void suspensionRejected(const StoreViolation& violation);
 
 private:
     void RegisterSuspension(const RecordBlock& r);
@@ -66,4 +66,4 @@ private:
 
 } // namespace rof2
 
-Q_DECLARE_METATYPE(rof2::RegistryMessage)
+Q_DECLARE_METATYPE(rof2::StoreViolation)

@@ -129,7 +129,8 @@ void PodvsTab::RefreshSuspensionLists() {
     emit suspensionsChanged();
 }
 
-void PodvsTab::ShowRegistryMessage(const RegistryMessage& message) {
+void PodvsTab::ShowRegistryMessage(const StoreViolation& violation) {
+    const RegistryMessage message = BuildRegistryMessage(violation);
     dialogs_.Beep();
     if (ShowStatus)
         ShowStatus(message.statusText);
@@ -152,7 +153,7 @@ bool PodvsTab::SaveRow() {
     // no rule of the table shows the store's own text.
     const StoreViolation v =
         w.violation ? *w.violation : StoreViolation{ViolationKind::Other, QString(), w.error};
-    ShowRegistryMessage(BuildRegistryMessage(v));
+    ShowRegistryMessage(v);
     if (model_->Pending())
         SelectRow(model_->PendingRow(), column);
     return false;

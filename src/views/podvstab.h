@@ -3,11 +3,11 @@
 // and the navigator DBNPodvs; saving through the suspensions table's own rules
 // with the registry's messages, deleting after a question, and the refresh of
 // the suspension lists of the other tabs after every save and deletion.
-#include "database/registrymessages.h"
 #include "models/suspensionmodel.h"
 #include "views/dbnavigator.h"
 #include "views/dialogservice.h"
 #include "views/podvsgrid.h"
+#include "views/registrymessages.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -51,7 +51,7 @@ public:
 
     // A row the suspensions table refused, from the editor or the import: beep,
     // the opening words in status panel 3, the box with the completed message.
-    void ShowRegistryMessage(const RegistryMessage& message);
+    void ShowRegistryMessage(const StoreViolation& violation);
 
     // --- What the grid and the navigator do ---
     bool SaveRow();  // tblPodvs.Post with the post-error handling

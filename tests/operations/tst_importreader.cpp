@@ -60,6 +60,18 @@ void FixCrc(Block& b) {
     b[63] = static_cast<uint8_t>(crc >> 8);
 }
 
+// A refused suspension as "field rule", the rules the records can break.
+QString Describe(const StoreViolation& v) {
+    switch (v.kind) {
+    case ViolationKind::BelowMinimum:
+        return v.field + QStringLiteral(" below");
+    case ViolationKind::AboveMaximum:
+        return v.field + QStringLiteral(" above");
+    default:
+        return v.field + QStringLiteral(" other");
+    }
+}
+
 // A block of Rec(1, 5, 3) changed by `edit`, with the CRC made right again when `fix`.
 template <typename F> QByteArray Edited(F edit, bool fix = true, RecordBlock r = Rec(1, 5, 3)) {
     Block b = EncodeBlock(r);
@@ -130,7 +142,7 @@ struct Fixture {
     std::unique_ptr<ImportReader> import;
     QStringList events;
     QList<ImportProgress> progress;
-    QList<RegistryMessage> rejected;
+    QList<StoreViolation> rejected;
     int suspensionsChanged = 0;
     std::optional<bool> clearDev;
 
@@ -159,7 +171,7 @@ struct Fixture {
         QObject::connect(import.get(), &ImportReader::progressEnded,
                          [this] { events << QStringLiteral("closed"); });
         QObject::connect(&writer, &RecordWriter::suspensionRejected,
-                         [this](const RegistryMessage& m) {
+                         [this](const StoreViolation& m) {
                              events << QStringLiteral("rejected");
                              rejected << m;
                          });
@@ -268,13 +280,12 @@ private slots:
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<QString>("row");      // empty: no row stored
         QTest::addColumn<QString>("registry"); // after the import
-        QTest::addColumn<QString>("message");  // of a refused suspension
+        QTest::addColumn<QString>("message");  // a refused suspension: field and rule
         QTest::addColumn<bool>("clearable");   // the logger may be cleared afterwards
 
         const auto lv = [](std::initializer_list<std::optional<double>> l) {
             return QList<std::optional<double>>(l);
         };
-        const QString fix = QStringLiteral("\rВведите корректное значение или отмените изменения.");
         const QByteArray valid = Bytes(EncodeBlock(Rec(1, 5, 3)));
         QTest::newRow("valid record") << valid << RowText(5, 3, 20.5, lv({1, 2, 3})) << "2:1,5:3"
                                       << "" << true;
@@ -332,17 +343,16 @@ private slots:
             << "" << true;
         QTest::newRow("no sensors found")
             << Bytes(EncodeBlock(Rec(1, 5, 0))) << RowText(5, 0, 20.5, {}) << "2:1"
-            << "Количество датчиков не должно быть меньше 1!" + fix << true;
-        QTest::newRow("suspension 256")
-            << Edited([](Block& b) { b[10] = 0xFF; }) << RowText(256, 3, 20.5, lv({1, 2, 3}))
-            << "2:1"
-            << "Номер подвески не должен быть больше 255!" + fix << true;
+            << "SensCnt below" << true;
+        QTest::newRow("suspension 256") << Edited([](Block& b) { b[10] = 0xFF; })
+                                        << RowText(256, 3, 20.5, lv({1, 2, 3})) << "2:1"
+                                        << "Nomer above" << true;
         QList<std::optional<double>> all24;
         for (int i = 1; i <= 24; ++i)
             all24 << double(i);
         QTest::newRow("30 sensors")
             << Bytes(EncodeBlock(Rec(1, 5, 30))) << RowText(5, 30, 20.5, all24) << "2:1"
-            << "Количество датчиков не должно быть больше 24!" + fix << true;
+            << "SensCnt above" << true;
     }
 
     void blocks() {
@@ -362,7 +372,7 @@ private slots:
         QCOMPARE(Registry(f.store), registry);
         QCOMPARE(f.rejected.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
-            QCOMPARE(f.rejected[0].boxText, message);
+            QCOMPARE(Describe(f.rejected[0]), message);
         QVERIFY(f.log.lines.filter(QStringLiteral("Err")).isEmpty());
         // A block that claims a record and fails its check on every read keeps
         // that record in the logger only.
@@ -434,7 +444,7 @@ private slots:
         f.model.SetRecord(3, Rec(4, 3, 2));
         QCOMPARE(f.Run().newRecords, 4);
         QCOMPARE(f.rejected.size(), 1);
-        QCOMPARE(f.rejected[0].statusText, QStringLiteral("Номер подвески "));
+        QCOMPARE(f.rejected[0].field, QStringLiteral("Nomer"));
         QCOMPARE(Registry(f.store), QStringLiteral("3:2"));
         QCOMPARE(f.suspensionsChanged, 1);
         // The message is not repeated within an import, but a later import tells again.

@@ -1,4 +1,4 @@
-#include "database/registrymessages.h"
+#include "views/registrymessages.h"
 
 namespace rof2 {
 
