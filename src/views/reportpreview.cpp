@@ -46,6 +46,12 @@ ReportPreview::~ReportPreview() {
     delete preview_.data();
 }
 
+QPrinter& ReportPreview::Printer() {
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
 QString ReportPreview::SuggestedFileName(const QString& dateText) {
     QString date = dateText;
     date.replace(QLatin1Char('/'), QLatin1Char('.'));
@@ -62,7 +68,7 @@ void ReportPreview::actPrintExecute() {
     const int sensorColumns = records_.MaxTCnt();
     if (const auto o =
             ReportOrientation(options_.settings().integer(SettingKey::PaperOrient), sensorColumns))
-        printer_.setPageOrientation(*o);
+        Printer().setPageOrientation(*o);
 
     // The rows of the view as they are now, in its order.
     const RecordsModel& view = *records_.model;
@@ -100,7 +106,7 @@ void ReportPreview::actPrintExecute() {
     rows_ = std::move(model);
     report_ = std::make_unique<DailyReport>(*rows_, std::move(columns), texts);
 
-    auto* dlg = new QPrintPreviewDialog(&printer_, window_);
+    auto* dlg = new QPrintPreviewDialog(&Printer(), window_);
     dlg->setObjectName(QStringLiteral("ReportPreview"));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowModality(Qt::NonModal);
@@ -194,7 +200,7 @@ bool ReportPreview::SavePdfTo(const QString& path) {
     texts.printedAt = Now();
     const DailyReport report(*rows_, report_->Columns(), texts);
     QString error;
-    if (!WriteReportPdf(report, path, printer_.pageLayout(), &error)) {
+    if (!WriteReportPdf(report, path, Printer().pageLayout(), &error)) {
         ShowFailure(error);
         return false;
     }

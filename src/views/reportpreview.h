@@ -42,8 +42,9 @@ public:
     // The open preview, if any (one at a time: a new command replaces it).
     QPrintPreviewDialog* Preview() const { return preview_; }
     QAction* SavePdfAction() const { return savePdf_; }
-    // The printer the preview prints on; it stays chosen for the rest of the run.
-    QPrinter& Printer() { return printer_; }
+    // The printer the preview prints on: the system's default at the first print command,
+    // then whichever the user chose, for the rest of the run.
+    QPrinter& Printer();
     // The report of the open preview; null when none was made yet.
     const DailyReport* Report() const { return report_.get(); }
 
@@ -66,7 +67,9 @@ private:
     OptionModel& options_;
     DialogService& dialogs_;
     QWidget* window_;
-    QPrinter printer_{QPrinter::HighResolution};
+    // Made at the first print command: asking the print system for its printers can take
+    // a while, and a start-up without printing need not wait for it.
+    std::unique_ptr<QPrinter> printer_;
     QPointer<QPrintPreviewDialog> preview_;
     QPointer<QAction> savePdf_;
     // The preview keeps the rows it was opened with, so what it prints or saves later is
