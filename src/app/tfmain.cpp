@@ -280,10 +280,9 @@ void TFMain::CloseWhenFree() {
 }
 
 void TFMain::CBHintsClick() {
-    // The check box has already written the setting (toggled comes before clicked).
-    const bool on = HintsOn();
-    recordsTab->SetHintsEnabled(on);
-    if (!on) {
+    // The check box has already written the setting (toggled comes before clicked);
+    // the records grid follows the setting itself.
+    if (!HintsOn()) {
         QToolTip::hideText();
         if (MenuItemHint)
             MenuItemHint->DoActivateHint(nullptr);

@@ -118,7 +118,6 @@ void TFMain::BindSettings() {
     // The controls of the settings that the options tab does not tie itself.
     BindSpinBox(tsAdvanced->seTxTimeout, *settings_, K::TxTimeout);
     BindSpinBox(tsAdvanced->seRcTimeout, *settings_, K::RcTimeout);
-    BindSpinBox(timeTab_->seDelay, *settings_, K::TimeRdDelay);
     // The link knows no settings: it keeps its own time-outs, set here when they change.
     connect(settings_.get(), &Settings::changed, this, [this](SettingKey key) {
         if (key == K::TxTimeout)

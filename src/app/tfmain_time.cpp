@@ -17,7 +17,7 @@ void TFMain::BuildTimeTab() {
     l->setContentsMargins(0, 0, 0, 0);
     timeTab_ = new TimeTab(tsTime);
     l->addWidget(timeTab_);
-    timeTab_->AttachClock(Link(), store_, ctx_.now, *ctx_.dialogs);
+    timeTab_->AttachClock(Link(), store_, *settings_, ctx_.now, *ctx_.dialogs);
     timeTab_->BindActions(actTimeRead, actTimeSynchr, actCorrWrite);
     connect(actCorrWrite, &QAction::triggered, this, &TFMain::actCorrWriteExecute);
     connect(actClearDev, &QAction::triggered, this, &TFMain::actClearDevExecute);

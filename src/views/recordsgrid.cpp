@@ -2,6 +2,7 @@
 
 #include "views/hinttext.h"
 
+#include "models/optionmodel.h"
 #include "models/recordsmodel.h"
 #include "models/recordsview.h"
 #include "views/recordsdelegate.h"
@@ -83,7 +84,11 @@ void SetUpView(QTableView* v, RecordsModel* model, RecordsDelegate* delegate) {
 
 RecordsGrid::RecordsGrid(RecordsModel* model, const OptionModel& options, QWidget* parent)
     : QTableView(parent), model_(model), delegate_(new RecordsDelegate(options, this)),
-      frozen_(new QTableView(this)) {
+      frozen_(new QTableView(this)), options_(options) {
+    connect(&options.settings(), &Settings::changed, this, [this](SettingKey key) {
+        if (key == SettingKey::HintsEn)
+            HintsSwitched();
+    });
     setObjectName(QStringLiteral("dbg3"));
     // The column widths are fixed in pixels (38 for a level); a condensed face keeps
     // "36.0 >" in bold and the date with its time inside them with common desktop fonts.
@@ -253,10 +258,13 @@ void RecordsGrid::SetSensorColumns(int n) {
     ForgetHintCell();
 }
 
-void RecordsGrid::SetHintsEnabled(bool on) {
-    hintsOn_ = on;
+bool RecordsGrid::HintsEnabled() const {
+    return options_.settings().boolean(SettingKey::HintsEn);
+}
+
+void RecordsGrid::HintsSwitched() {
     ForgetHintCell();
-    if (!on) {
+    if (!HintsEnabled()) {
         hint_.clear();
         for (QWidget* part :
              {viewport(), frozen_->viewport(), horizontalHeader()->viewport(),
@@ -291,7 +299,7 @@ QPoint RecordsGrid::CellAt(const QWidget* part, const QPoint& pos) const {
 }
 
 bool RecordsGrid::dbg3MouseMove(const QPoint& cell, const QPoint& globalPos) {
-    if (!hintsOn_ || cell == hintCell_)
+    if (!HintsEnabled() || cell == hintCell_)
         return false;
     hintCell_ = cell;
     hint_ = model_->Hint(cell.x(), cell.y());
@@ -306,7 +314,7 @@ bool RecordsGrid::dbg3MouseMove(const QPoint& cell, const QPoint& globalPos) {
 }
 
 bool RecordsGrid::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::MouseMove && hintsOn_) {
+    if (e->type() == QEvent::MouseMove && HintsEnabled()) {
         auto* part = static_cast<QWidget*>(watched);
         auto* me = static_cast<QMouseEvent*>(e);
         dbg3MouseMove(CellAt(part, me->position().toPoint()), me->globalPosition().toPoint());

@@ -37,8 +37,8 @@ public:
     static constexpr int kCellMargin = 2 + 1 + 1;
 
     // --- Hover hints ---
-    void SetHintsEnabled(bool on);
-    bool HintsEnabled() const { return hintsOn_; }
+    // The program's hints switch (HintsEn); switching it off takes the shown hint away.
+    bool HintsEnabled() const;
     // The cell under a point of one of the grid's parts (viewports, headers), counted as
     // the user sees it: column 0 the row indicator, 1 to 4 the frozen columns, then the
     // shown levels; row -1 the title row or no row. Column -1: no column.
@@ -64,12 +64,13 @@ private:
     void FitColumns();
     void UpdateFrozenGeometry();
     void ForgetHintCell();
+    void HintsSwitched();
     int FrozenWidth() const;
 
     RecordsModel* model_;
     RecordsDelegate* delegate_;
     QTableView* frozen_;
-    bool hintsOn_ = true;
+    const OptionModel& options_;
     QPoint hintCell_{-2, -2};
     QString hint_;
     int hintBuilds_ = 0;

@@ -398,8 +398,4 @@ void RecordsTab::DBNTemperClick(int button) {
     dbg3->setFocus();
 }
 
-void RecordsTab::SetHintsEnabled(bool on) {
-    dbg3->SetHintsEnabled(on);
-}
-
 } // namespace rof2

@@ -69,9 +69,6 @@ public:
     void CombDateChange();
     const RecordFilter& Filter() const { return filter_; }
 
-    // --- Hints switch ---
-    void SetHintsEnabled(bool on);
-
     // Controls, named as the rest of the program knows them.
     RecordsModel* model;
     RecordsGrid* dbg3;

@@ -3,6 +3,7 @@
 #include "database/rof2store.h"
 #include "settings/settingstable.h"
 #include "views/dialogservice.h"
+#include "views/settingcontrols.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -176,8 +177,10 @@ TimeTab::TimeTab(QWidget* parent) : QWidget(parent) {
 
 TimeTab::~TimeTab() = default;
 
-void TimeTab::AttachClock(UsbLink& link, Rof2Store& store, std::function<QDateTime()> now,
-                          DialogService& dialogs) {
+void TimeTab::AttachClock(UsbLink& link, Rof2Store& store, Settings& settings,
+                          std::function<QDateTime()> now, DialogService& dialogs) {
+    settings_ = &settings;
+    BindSpinBox(seDelay, settings, SettingKey::TimeRdDelay);
     syncTable_ = std::make_unique<SyncTable>(store);
     clock_ = std::make_unique<ClockSync>(link, *syncTable_, std::move(now));
     dialogs_ = &dialogs;
@@ -224,7 +227,7 @@ SyncResult TimeTab::Synchronise() {
     ClearDeviceFields();
     STPCWeekDay->clear();
     STDevWeekDay->clear();
-    SyncResult r = clock_->Synchronise(seDelay->value());
+    SyncResult r = clock_->Synchronise(settings_->integer(SettingKey::TimeRdDelay));
     LastSyncTime = r.sent;
     const QString sent = MillisecondText(r.sent);
     leLastSync->setText(sent);

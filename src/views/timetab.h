@@ -7,6 +7,7 @@
 #include "database/synctable.h"
 #include "operations/clocksync.h"
 #include "operations/devicetimeview.h"
+#include "settings/settings.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -48,9 +49,10 @@ public:
     ~TimeTab() override;
 
     // The clock operations work on this link and the store's Sync table; a reply
-    // that is no clock reading, or a correction not taken, is heard as a beep.
-    void AttachClock(UsbLink& link, Rof2Store& store, std::function<QDateTime()> now,
-                     DialogService& dialogs);
+    // that is no clock reading, or a correction not taken, is heard as a beep. The
+    // delay box edits the settings' TimeRdDelay, which the synchronisation uses.
+    void AttachClock(UsbLink& link, Rof2Store& store, Settings& settings,
+                     std::function<QDateTime()> now, DialogService& dialogs);
     // The last synchronisation and correction of the connected logger.
     void ShowLastSync();
     // Reads the logger's clock into the fields; true when the logger answered.
@@ -128,6 +130,7 @@ private:
     std::unique_ptr<SyncTable> syncTable_;
     std::unique_ptr<ClockSync> clock_;
     DialogService* dialogs_ = nullptr;
+    Settings* settings_ = nullptr;
     bool serviceMode_ = false;
     bool corrMarked_ = false;
     std::vector<QWidget*> serviceOnly_;

@@ -476,12 +476,12 @@ void TstRecordsView::hintsSwitch() {
     f.Refresh();
     f.Show();
     RecordsGrid* g = f.tab.dbg3;
-    f.tab.SetHintsEnabled(false);
+    f.options.settings().setBoolean(SettingKey::HintsEn, false);
     const QRect cell = g->visualRect(f.tab.model->index(0, RecordsModel::ColFirstLevel));
     QTest::mouseMove(g->viewport(), cell.center());
     QCOMPARE(g->HintBuilds(), 0);
     QCOMPARE(g->HintText(), QString());
-    f.tab.SetHintsEnabled(true);
+    f.options.settings().setBoolean(SettingKey::HintsEn, true);
     QTest::mouseMove(g->viewport(), cell.center() + QPoint(1, 0));
     QCOMPARE(g->HintBuilds(), 1);
     QCOMPARE(g->HintText(), QStringLiteral("Подв. № 007,  t ур.1 20.0°C\rразница с tпр. 0.0°C"));
