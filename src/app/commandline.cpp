@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "settings/installsettings.h"
 
 #include <array>
 
@@ -66,7 +67,7 @@ CommandLine CommandLine::parse(const QStringList& args, const QString& serviceCo
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         // An access code chosen with a leading dash is still the code, not an option.
-        const bool isCode = !serviceCode.isEmpty() && arg == serviceCode;
+        const bool isCode = InstallSettings::IsServiceAccessCode(arg, serviceCode);
         if (optionsEnded || isCode || !arg.startsWith(u'-') || arg == u"-") {
             result.arguments << arg;
             continue;
@@ -101,8 +102,8 @@ CommandLine CommandLine::parse(const QStringList& args, const QString& serviceCo
             return result;
         }
     }
-    result.serviceMode = !serviceCode.isEmpty() && result.arguments.size() == 1 &&
-                         result.arguments.front() == serviceCode;
+    result.serviceMode = result.arguments.size() == 1 && InstallSettings::IsServiceAccessCode(
+                                                             result.arguments.front(), serviceCode);
     return result;
 }
 

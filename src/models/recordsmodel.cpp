@@ -21,6 +21,10 @@ QString RecordsModel::Title(int column) {
     }
 }
 
+int RecordsModel::SensorColumns(bool byShownRows) const {
+    return byShownRows ? RecordSet::MaxSensCntOfShown(rows_, shown_, podvs_) : podvs_.MaxSensCnt();
+}
+
 void RecordsModel::SetData(RecordSet rows, SuspensionIndex podvs) {
     beginResetModel();
     rows_ = std::move(rows);

@@ -52,6 +52,10 @@ public:
     void SetFormat(const ViewFormat& f);
     const ViewFormat& Format() const { return format_; }
 
+    // How many level columns the view lays out: the largest registered sensor count of
+    // the suspensions shown (byShownRows) or of all registered ones.
+    int SensorColumns(bool byShownRows) const;
+
     const RecordRow& RowAt(int row) const { return rows_.Row(shown_[static_cast<size_t>(row)]); }
 
     // The key of the records table (DateTime, RecN): what names a record across

@@ -59,6 +59,10 @@ ImportResult ImportReader::Run(const ImportSettings& settings) {
     uint16_t address = kFirstBlockAddress;
     ResultCode code = kRcOk;
     do {
+        if (stop_ && stop_()) {
+            result_.stopped = true;
+            break;
+        }
         BlockDecodeResult block;
         code = ReadBlock(address, block);
         if (code != kRcOk) {
@@ -89,8 +93,8 @@ ImportResult ImportReader::Run(const ImportSettings& settings) {
         emit progressChanged(progress_);
     } while (code == kRcOk && address < kMemorySize);
     result_.lastCode = code;
-    result_.allBlocksRead =
-        code == kRcOk && result_.blocksRead == kBlockCount && result_.incompleteBlocks == 0;
+    result_.allBlocksRead = code == kRcOk && !result_.stopped &&
+                            result_.blocksRead == kBlockCount && result_.incompleteBlocks == 0;
     result_.rowsFailed = writer_.RowsFailed();
 
     // The rows read so far are kept whatever ended the loop.

@@ -19,6 +19,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace rof2 {
 
 struct ImportSettings {
@@ -54,6 +56,7 @@ struct ImportResult {
     int trimmedAway = 0;
     bool allBlocksRead = false; // all 511 blocks arrived whole
     bool committed = false;     // the rows of this import are durably stored
+    bool stopped = false;       // asked to stop before the last block: the rest was not read
     qint64 trimmed = 0;         // rows deleted by the trimming; -1 when it failed
     QString storeError;         // why the store failed, if it did
 
@@ -75,6 +78,9 @@ public:
 
     // One whole import. A failed read leaves its "Err" line in the link's trace.
     ImportResult Run(const ImportSettings& settings);
+    // Asked before every block: true ends the reading there. What was read is
+    // committed and trimmed as after a failed read, and clearing stays off.
+    void SetStopRequest(std::function<bool()> stop) { stop_ = std::move(stop); }
 
     static QString ErrLine(ResultCode code); // "Err %.d"
 
@@ -95,6 +101,7 @@ private:
     RecordWriter& writer_;
     ImportProgress progress_;
     ImportResult result_;
+    std::function<bool()> stop_;
 };
 
 } // namespace rof2

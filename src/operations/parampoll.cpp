@@ -5,11 +5,13 @@
 namespace rof2 {
 
 ParamPollResult PollParams(UsbLink& link) {
-    const ParamsRead read = ReadParams(link); // the logger's temperature is not shown here
+    const ParamsRead read = ReadParams(link);
     ParamPollResult r;
     r.code = read.code;
-    if (r.code == kRcOk)
+    if (r.code == kRcOk) {
+        r.params = read.params;
         r.battery = ComputeBattery(read.params->U, read.params->C);
+    }
     return r;
 }
 

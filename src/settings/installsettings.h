@@ -41,6 +41,11 @@ public:
     static InstallSettings load(const QString& path);
 
     const QString& serviceAccessCode() const { return serviceAccessCode_; }
+    // Whether `given` opens service mode: exactly the code (case-sensitive, the whole
+    // text); an empty code opens nothing.
+    static bool IsServiceAccessCode(const QString& given, const QString& code) {
+        return !code.isEmpty() && given == code;
+    }
     const QString& tablePassword() const { return tablePassword_; }
     const QString& problem() const { return problem_; }
 

@@ -1,8 +1,8 @@
 #pragma once
-// What the window shows of a record import: the progress window's captions,
-// the new-records panel and the box that says why the logger's memory stays
-// uncleared.
+// What the window shows of a record import: the progress window's captions.
+// The summary (new records, why the memory stays uncleared) is the import's own.
 #include "operations/importreader.h"
+#include "operations/importsummary.h"
 
 #include <QString>
 
@@ -14,11 +14,5 @@ inline const QString kImportTrimCaption = QStringLiteral("Удаление ли�
 // The progress window's caption of a phase; the trimming is drawn in red.
 QString ImportPhaseCaption(ImportPhase phase);
 bool ImportPhaseRed(ImportPhase phase);
-
-QString NewRecordsText(int count); // "Новых записей: %d"
-// Why the logger's memory stays uncleared although the read itself went
-// through: records the trimming left out, blocks not read whole. Empty when
-// there are none (a failed read or a failed store is reported on its own).
-QString LeftInLoggerText(const ImportResult& result);
 
 } // namespace rof2

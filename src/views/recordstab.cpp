@@ -225,10 +225,7 @@ void RecordsTab::ApplyFilterAndColumns() {
     model->ApplyFilter(filter_, Now().date());
     // An empty view leaves the columns as they are.
     if (model->rowCount() > 0) {
-        const bool byShown = ExcColsDis && ExcColsDis();
-        SetSensorColumns(byShown ? RecordSet::MaxSensCntOfShown(model->Records(), model->Shown(),
-                                                                model->Suspensions())
-                                 : model->Suspensions().MaxSensCnt());
+        SetSensorColumns(model->SensorColumns(ExcColsDis && ExcColsDis()));
     }
     // The list of dates is usable only with records present.
     CombDate->setEnabled(filter_.date == RecordFilter::DateChosen && model->Records().Size() > 0);

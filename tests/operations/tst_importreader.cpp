@@ -475,6 +475,33 @@ private slots:
         QCOMPARE(again.RecordCount(), 199);
     }
 
+    void stopRequestEndsTheReadingAndKeepsWhatWasRead() {
+        Fixture f;
+        for (int i = 0; i < kBlockCount; ++i)
+            f.model.SetRecord(i, Rec(static_cast<uint32_t>(i + 1)));
+        // Asked before every block: the 121st question stops before block 121.
+        int asked = 0;
+        f.import->SetStopRequest([&asked] { return ++asked > 120; });
+        const int before = f.model.exchanges();
+        const ImportResult r = f.Run(1022);
+        QVERIFY(r.stopped);
+        QCOMPARE(r.lastCode, kRcOk);
+        QCOMPARE(f.model.exchanges() - before, 120);
+        QCOMPARE(r.newRecords, 120);
+        QVERIFY(r.committed);
+        QVERIFY(!r.allBlocksRead);
+        QCOMPARE(f.clearDev, std::optional<bool>(false));
+        QVERIFY(f.events.contains(QStringLiteral("closed")));
+        QCOMPARE(f.store.RecordCount(), 120);
+
+        // Without the request the next import reads the rest.
+        f.import->SetStopRequest({});
+        const ImportResult rest = f.Run(1022);
+        QVERIFY(!rest.stopped);
+        QCOMPARE(rest.newRecords, kBlockCount - 120);
+        QCOMPARE(f.clearDev, std::optional<bool>(true));
+    }
+
     void erasedMemoryReadsEverythingAndStoresNothing() {
         Fixture f;
         const int before = f.model.exchanges();
