@@ -30,5 +30,6 @@ const Command& ImportCommand();
 const Command& ClockCommand();
 const Command& RecordsCommand();
 const Command& SuspensionsCommand();
+const Command& ReportCommand();
 
 } // namespace rof2::cli

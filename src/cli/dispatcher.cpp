@@ -36,6 +36,7 @@ std::span<const Command* const> Commands() {
         &ClockCommand(),       // cmd_clock.cpp
         &RecordsCommand(),     // cmd_records.cpp
         &SuspensionsCommand(), // cmd_suspensions.cpp
+        &ReportCommand(),      // cmd_report.cpp
     };
     return table;
 }

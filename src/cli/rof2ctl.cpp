@@ -1,7 +1,7 @@
 // rof2ctl: the command-line companion of the service program.
 #include "cli/dispatcher.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <clocale>
@@ -9,7 +9,10 @@
 #include <langinfo.h>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The report lays text out in fonts, which only a GUI application has; rof2ctl shows
+    // no window, so it never needs a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     // The texts are written as UTF-8 whatever the locale; the C library is told so for
     // the few it formats itself.
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)

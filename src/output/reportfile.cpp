@@ -64,7 +64,7 @@ ReportOutcome WriteDailyReport(const Settings& settings, Rof2Store& store,
         out.message = error;
         return out;
     }
-    const int excColsDis = settings.boolean(SettingKey::ExcColsDis);
+    const bool excColsDis = settings.boolean(SettingKey::ExcColsDis);
     RecordsModel model;
     model.SetData(std::move(rows), std::move(podvs));
     RecordFilter filter;
@@ -84,10 +84,7 @@ ReportOutcome WriteDailyReport(const Settings& settings, Rof2Store& store,
     model.SetFormat(format);
 
     // The sensor columns as the records view lays them out for that day.
-    const int sensorColumns =
-        excColsDis
-            ? RecordSet::MaxSensCntOfShown(model.Records(), model.Shown(), model.Suspensions())
-            : model.Suspensions().MaxSensCnt();
+    const int sensorColumns = model.SensorColumns(excColsDis);
     ReportTexts texts;
     texts.header1 = settings.text(SettingKey::ReportHeader1);
     texts.header2 = settings.text(SettingKey::ReportHeader2);
