@@ -7,12 +7,35 @@
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
+#include <memory>
+
+namespace {
+
+// The report lays text out in fonts, which only a GUI application has (on no screen:
+// rof2ctl shows no window). The other commands stay a plain core application.
+bool NeedsFonts(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--data-dir") == 0) {
+            ++i; // its value
+            continue;
+        }
+        if (argv[i][0] == '-')
+            continue;
+        return std::strcmp(argv[i], "report") == 0; // the command
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    // The report lays text out in fonts, which only a GUI application has; rof2ctl shows
-    // no window, so it never needs a screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (NeedsFonts(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     // The texts are written as UTF-8 whatever the locale; the C library is told so for
     // the few it formats itself.
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
