@@ -3,6 +3,7 @@
 #include "models/optionmodel.h"
 #include "operations/statustext.h"
 #include "views/batteryindicator.h"
+#include "views/exportcommands.h"
 #include "views/hinttext.h"
 #include "views/importview.h"
 #include "views/menuitemhint.h"
@@ -78,6 +79,10 @@ TFMain::TFMain(const TFMainContext& context)
     BindSettings();
 
     import_ = new ImportView(*this, *ctx_.dialogs, *recordsTab, *tsPodvs);
+    export_ = new ExportCommands(*recordsTab, actExcel, actCalc, optionsTab->chkAsText,
+                                 *ctx_.dialogs, this);
+    export_->SetStatusPanels(SB[2], SB[3]);
+    mmiFile->insertAction(actExit, export_->actExportSave);
     import_->OnProgressShown = [this](const TFProgress& p) {
         if (OnProgressShown)
             OnProgressShown(p);

@@ -6,6 +6,7 @@
 #include "database/rof2store.h"
 #include "device/usblink.h"
 #include "operations/devicesession.h"
+#include "output/spreadsheetapps.h"
 #include "settings/settings.h"
 #include "views/dialogservice.h"
 #include "views/tfprogress.h"
@@ -34,6 +35,7 @@ class SimulatedBackend;
 }
 
 class BatteryIndicator;
+class ExportCommands;
 class ImportView;
 class OptionModel;
 class OptionsTab;
@@ -52,6 +54,8 @@ struct TFMainContext {
     UsbBackend* backend = nullptr;    // not owned
     DialogService* dialogs = nullptr; // not owned; must be set
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // The spreadsheet programs of the desktop, asked once at start-up.
+    std::function<SpreadsheetApps()> detectSpreadsheets = [] { return DetectSpreadsheetApps(); };
     // --simulate: the demo logger, which the service tab can unplug and plug back.
     sim::SimulatedBackend* simulator = nullptr;
     int simulatedDevice = -1;
@@ -193,6 +197,7 @@ private:
     Rof2Store store_;
     WindowChrome* chrome_ = nullptr;
     ImportView* import_ = nullptr;
+    ExportCommands* export_ = nullptr; // actExcel, actCalc and "Сохранить как…"
     TimeTab* timeTab_ = nullptr;
     BatteryIndicator* battery_ = nullptr;
     std::unique_ptr<Settings> settings_;

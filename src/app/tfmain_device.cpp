@@ -6,6 +6,7 @@
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
 #include "views/batteryindicator.h"
+#include "views/exportcommands.h"
 #include "views/importtexts.h"
 #include "views/importview.h"
 #include "views/recordstab.h"
@@ -50,6 +51,8 @@ void TFMain::ShowResult(ResultCode code) {
 void TFMain::ShowRecordCount() {
     // The rows visible through the filters.
     SB[0]->setText(recordsTab->RecordCountText());
+    if (export_)
+        export_->UpdateEnabled();
 }
 
 void TFMain::UpdateConnectionState() {

@@ -3,6 +3,7 @@
 #include "operations/statustext.h"
 #include "simulator/simulatedbackend.h"
 #include "views/batteryindicator.h"
+#include "views/exportcommands.h"
 #include "views/hinttext.h"
 #include "views/menuitemhint.h"
 #include "views/optionstab.h"
@@ -87,9 +88,8 @@ bool TFMain::FormCreate() {
     tsRecordsShow();
     // 20. Created after the settings, so it takes the loaded hint hiding time.
     MenuItemHint = new TMenuItemHint(this, settings_->integer(K::HintHidePause));
-    // 21. Spreadsheet export is detected once the export lands; until then it stays hidden.
-    actExcel->setVisible(false);
-    actCalc->setVisible(false);
+    // 21.
+    export_->SetApps(ctx_.detectSpreadsheets());
     // 22.
     ShowRecordCount();
     created_ = true;

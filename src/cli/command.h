@@ -31,5 +31,6 @@ const Command& ClockCommand();
 const Command& RecordsCommand();
 const Command& SuspensionsCommand();
 const Command& ReportCommand();
+const Command& ExportCommand();
 
 } // namespace rof2::cli

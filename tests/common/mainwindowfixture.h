@@ -165,6 +165,8 @@ struct MainWindowFixture {
     QString dataPath; // a data folder of the test's choosing; empty: dataDir
     // Runs between the window's construction and its start-up (hooks a test watches).
     std::function<void(TFMain&)> beforeCreate;
+    // The spreadsheet programs the window finds at start-up (none unless a test says so).
+    SpreadsheetApps spreadsheets;
 
 private:
     TFMainContext Context(const QStringList& args, const QString& serviceCode) {
@@ -174,6 +176,7 @@ private:
         ctx.backend = &backend;
         ctx.dialogs = realBoxes ? realBoxes : &dialogs;
         ctx.now = [this] { return now; };
+        ctx.detectSpreadsheets = [this] { return spreadsheets; };
         return ctx;
     }
 };
