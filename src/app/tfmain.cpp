@@ -13,6 +13,7 @@
 #include "views/podvstab.h"
 #include "views/recordsgrid.h"
 #include "views/recordstab.h"
+#include "views/reportpreview.h"
 #include "views/selfheatingtab.h"
 #include "views/servicetab.h"
 #include "views/textpane.h"
@@ -92,6 +93,11 @@ TFMain::TFMain(const TFMainContext& context)
         if (OnProgressShown)
             OnProgressShown(p);
     };
+    auto* print = new ReportPreview(*recordsTab, *options, *ctx_.dialogs, this);
+    print->ShowOperationStart = [this] { chrome_->ShowOperationStart(actPrint); };
+    print->ShowState = [this](const QString& s) { SB[3]->setText(s); };
+    print->Now = ctx_.now;
+    connect(actPrint, &QAction::triggered, print, &ReportPreview::actPrintExecute);
     connect(&session_->Poll(), &QTimer::timeout, this, &TFMain::actTUCReadExecute);
     connect(session_.get(), &DeviceSession::waitChanged, this, [](bool waiting) {
         if (waiting)

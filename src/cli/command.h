@@ -30,6 +30,7 @@ const Command& ImportCommand();
 const Command& ClockCommand();
 const Command& RecordsCommand();
 const Command& SuspensionsCommand();
+const Command& ReportCommand();
 const Command& ExportCommand();
 const Command& GraphCommand();
 const Command& WatchCommand();

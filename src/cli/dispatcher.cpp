@@ -37,6 +37,7 @@ std::span<const Command* const> Commands() {
         &ClockCommand(),       // cmd_clock.cpp
         &RecordsCommand(),     // cmd_records.cpp
         &SuspensionsCommand(), // cmd_suspensions.cpp
+        &ReportCommand(),      // cmd_report.cpp
         &ExportCommand(),      // cmd_export.cpp
         &GraphCommand(),       // cmd_graph.cpp
         &WatchCommand(),       // cmd_watch.cpp

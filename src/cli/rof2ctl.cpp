@@ -9,18 +9,34 @@
 #include <langinfo.h>
 #include <memory>
 
+namespace {
+
+// The report lays text out in fonts, and the graph's chart is made of graphics items of
+// the widgets module: both want a GUI application (on no screen: rof2ctl shows no
+// window). The other commands stay a plain core application.
+bool NeedsGui(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--data-dir") == 0) {
+            ++i; // its value
+            continue;
+        }
+        if (argv[i][0] == '-')
+            continue;
+        return std::strcmp(argv[i], "report") == 0 || std::strcmp(argv[i], "graph") == 0;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    // The graph's chart is made of graphics items of the widgets module, which want a
-    // QApplication; on the offscreen platform it needs no display. Every other command
-    // runs on the plain core application.
-    bool drawing = false;
-    for (int i = 1; i < argc; ++i)
-        drawing = drawing || std::strcmp(argv[i], "graph") == 0;
-    if (drawing)
+    std::unique_ptr<QCoreApplication> app;
+    if (NeedsGui(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::unique_ptr<QCoreApplication> app =
-        drawing ? std::make_unique<QApplication>(argc, argv)
-                : std::make_unique<QCoreApplication>(argc, argv);
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     // The texts are written as UTF-8 whatever the locale; the C library is told so for
     // the few it formats itself.
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
