@@ -1,5 +1,7 @@
 #include "output/spreadsheetexport.h"
 
+#include "output/timeformat.h"
+
 #include "models/optionmodel.h"
 
 #include <QDir>
@@ -124,19 +126,12 @@ int DesignedColumnWidth(int column) {
     }
 }
 
-QString LongTimeFormat(const QLocale& locale) {
-    QString f = locale.timeFormat(QLocale::LongFormat);
-    // "t" is the time zone; a quoted "t" would be literal text, which no locale has.
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
-    f.replace(zone, QStringLiteral(" "));
-    return f.trimmed();
-}
-
 SheetContent::SheetContent(const RecordsModel& model, const SheetExportOptions& options)
     : model_(model), options_(options),
       columns_(RecordsModel::ColFirstLevel + std::clamp(options.levels, 0, kMaxLevels)),
       csvFormat_(model.Format()), dateFormat_(options.locale.dateFormat(QLocale::ShortFormat)),
-      timeFormat_(LongTimeFormat(options.locale)) {
+      timeFormat_(options.timeFormat.isEmpty() ? LongTimeFormatOf(options.locale)
+                                               : options.timeFormat) {
     csvFormat_.decimalPoint = QStringLiteral(",");
 }
 

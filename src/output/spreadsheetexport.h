@@ -29,16 +29,14 @@ struct SheetExportOptions {
     // Pixel widths of the exported columns as the grid draws them (date-time first);
     // a column without one takes its designed width.
     std::vector<int> widths;
-    // The date and time of the Calc layout follow this locale's formats (the default one).
+    // The date and time of the Calc layout follow this locale's formats (the default one);
+    // the time takes `timeFormat` when one is given (the program's, which printing changes).
     QLocale locale;
+    QString timeFormat;
 };
 
 // The designed pixel width of a model column of the records grid.
 int DesignedColumnWidth(int column);
-
-// The long time format of `locale` without the time zone, which a record's local
-// time stamp does not carry.
-QString LongTimeFormat(const QLocale& locale);
 
 // One exported cell.
 struct SheetCell {

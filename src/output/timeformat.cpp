@@ -15,7 +15,11 @@ std::optional<QString>& Current() {
 } // namespace
 
 QString SystemLongTimeFormat() {
-    QString f = QLocale::system().timeFormat(QLocale::LongFormat);
+    return LongTimeFormatOf(QLocale());
+}
+
+QString LongTimeFormatOf(const QLocale& locale) {
+    const QString f = locale.timeFormat(QLocale::LongFormat);
     // "t", "tt" ... stand for the time zone; quoted text stays as it is.
     QString out;
     bool quoted = false;

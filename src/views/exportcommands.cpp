@@ -1,5 +1,7 @@
 #include "views/exportcommands.h"
 
+#include "output/timeformat.h"
+
 #include "operations/statustext.h"
 #include "views/dialogservice.h"
 #include "views/recordsgrid.h"
@@ -92,6 +94,7 @@ SheetExportOptions ExportCommands::Options(SheetLayout layout) const {
     o.layout = layout;
     o.asText = chkAsText_ && chkAsText_->isChecked();
     o.levels = records_.MaxTCnt();
+    o.timeFormat = LongTimeFormat(); // "hh:mm" once the report has been printed
     o.widths.reserve(static_cast<size_t>(RecordsModel::ColFirstLevel + o.levels));
     for (int c = 0; c < RecordsModel::ColFirstLevel + o.levels; ++c)
         o.widths.push_back(records_.dbg3->FittedWidth(c));

@@ -271,6 +271,40 @@ private slots:
     }
 
     // A failure names the file and the reason, and leaves the file that was there.
+    // The Calc layout writes the date and the program's long time format, which the
+    // first print command turns into "hh:mm" for the rest of the run.
+    void calcTimeFollowsTheProgramsFormat_data() {
+        QTest::addColumn<QString>("timeFormat");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the locale's, zone left out") << QString() << "14.12.2026 13:05:07";
+        QTest::newRow("after a print") << "hh:mm"
+                                       << "14.12.2026 13:05";
+    }
+    void calcTimeFollowsTheProgramsFormat() {
+        QFETCH(QString, timeFormat);
+        QFETCH(QString, expected);
+        RecordsModel m;
+        RecordSet set;
+        RecordRow a;
+        a.day = static_cast<int32_t>(QDate(2026, 12, 14).toJulianDay());
+        a.seconds = 13 * 3600 + 5 * 60 + 7;
+        a.podvN = 7;
+        a.sensCnt = 1;
+        a.t.fill(kNoValue);
+        set.Append(a);
+        m.SetData(std::move(set), SuspensionIndex{});
+        m.ApplyFilter({}, QDate(2026, 12, 15));
+        SheetExportOptions o;
+        o.layout = SheetLayout::Calc;
+        o.levels = 1;
+        o.locale = QLocale(QLocale::Russian, QLocale::Russia);
+        o.timeFormat = timeFormat;
+        const SheetContent content(m, o);
+        const SheetCell c = content.Cell(0, RecordsModel::ColDateTime);
+        QCOMPARE(c.kind, SheetCell::Kind::Text);
+        QCOMPARE(c.text, expected);
+    }
+
     void failedWriteKeepsTheOldFile_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("xlsx") << "out.xlsx";
