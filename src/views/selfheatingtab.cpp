@@ -1,7 +1,9 @@
 #include "views/selfheatingtab.h"
 
 #include "models/recordsmodel.h"
+#include "output/graphchart.h"
 #include "settings/settings.h"
+#include "views/graphview.h"
 #include "views/hinttext.h"
 
 #include <QHeaderView>
@@ -64,6 +66,17 @@ SelfHeatingTab::SelfHeatingTab(Settings& settings, QWidget* parent)
     grReadings = new QTableWidget(0, 0, this);
     grReadings->setObjectName(QStringLiteral("grReadings"));
     SetUpGrid(grReadings);
+    Chart1 = new GraphChart;
+    Chart1View = new GraphView(Chart1, this);
+    Chart1View->setObjectName(QStringLiteral("Chart1"));
+    Chart1View->Format = [this] {
+        ViewFormat f;
+        f.decimals = settings_.integer(SettingKey::Decs);
+        f.setpoint = settings_.integer(SettingKey::tSetpoint);
+        f.decimalPoint = QLocale().decimalPoint();
+        return f;
+    };
+    Chart1View->hide();
 
     statusLabel_ = new QLabel;
     statusLabel_->setObjectName(QStringLiteral("SBSelfHeating"));
@@ -77,7 +90,13 @@ SelfHeatingTab::SelfHeatingTab(Settings& settings, QWidget* parent)
     auto* ll = new QVBoxLayout(lower);
     ll->setContentsMargins(0, 0, 0, 0);
     ll->addWidget(lblReadings);
-    ll->addWidget(grReadings);
+    auto* readings = new QSplitter(Qt::Horizontal, lower);
+    readings->addWidget(grReadings);
+    readings->addWidget(Chart1View);
+    readings->setStretchFactor(0, 1);
+    readings->setStretchFactor(1, 2);
+    readings->setChildrenCollapsible(false);
+    ll->addWidget(readings, 1);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(grFindings);
@@ -222,6 +241,8 @@ void SelfHeatingTab::ShowReadings(const Finding* f) {
     grReadings->setColumnCount(0);
     if (!f) {
         lblReadings->setText(QString());
+        Chart1->SetLines({}, false);
+        Chart1View->hide();
         return;
     }
     lblReadings->setText(QStringLiteral("Показания: %1, подвески %2, уровни %3")
@@ -254,6 +275,27 @@ void SelfHeatingTab::ShowReadings(const Finding* f) {
                                 Cell(Number(s.value[i], decimals), Qt::AlignRight));
     }
     grReadings->resizeColumnsToContents();
+
+    // The lines: one per level of the finding, named by suspension and level.
+    std::vector<GraphLine> lines;
+    QStringList names;
+    for (const LevelSeries& s : series) {
+        GraphLine line;
+        line.level = s.level;
+        for (size_t i = 0; i < s.at.size(); ++i)
+            line.points.append(
+                QPointF(static_cast<double>(s.at[i].ToDateTime().toMSecsSinceEpoch()), s.value[i]));
+        if (line.points.isEmpty())
+            continue;
+        lines.push_back(std::move(line));
+        names
+            << QStringLiteral("п. %1, T%2").arg(s.suspension).arg(s.level, 2, 10, QLatin1Char('0'));
+    }
+    Chart1->SetSetpoint(settings_.integer(SettingKey::tSetpoint));
+    Chart1->SetLines(std::move(lines), true);
+    for (int i = 0; i < names.size(); ++i)
+        Chart1->Series(i)->setName(names[i]);
+    Chart1View->setVisible(Chart1->HasPoints());
 }
 
 } // namespace rof2

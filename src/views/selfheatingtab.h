@@ -17,6 +17,11 @@ class QLabel;
 class QTableWidget;
 
 namespace rof2 {
+class GraphChart;
+class GraphView;
+} // namespace rof2
+
+namespace rof2 {
 
 class RecordsModel;
 class Settings;
@@ -52,6 +57,8 @@ public:
     QTableWidget* grFindings; // the findings, worst first
     QLabel* lblReadings;
     QTableWidget* grReadings; // the chosen finding's readings: time, then one column per level
+    GraphChart* Chart1;       // the same readings as lines over the window
+    GraphView* Chart1View;
 
 private:
     const std::vector<RecordRow>& Rows() const;

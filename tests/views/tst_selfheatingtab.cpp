@@ -3,7 +3,9 @@
 // limits followed as they change on the options tab.
 #include "common/warmingseries.h"
 #include "models/recordsmodel.h"
+#include "output/graphchart.h"
 #include "settings/settings.h"
+#include "views/graphview.h"
 #include "views/selfheatingtab.h"
 
 #include <QLabel>
@@ -85,6 +87,19 @@ private slots:
         QCOMPARE(f.tab.grReadings->item(0, 0)->text(), QString("02.11.2026 00:00"));
         QCOMPARE(f.tab.grReadings->item(12, 1)->text(), QLocale().toString(12 + 0.7 * 4, 'f', 1));
         QVERIFY(f.tab.lblReadings->text().contains("подвески 1, уровни 2"));
+        // The same readings as a line over the window, named as the column.
+        QCOMPARE(f.tab.Chart1->Lines().size(), size_t(1));
+        const QLineSeries* line = f.tab.Chart1->Series(0);
+        QCOMPARE(line->name(), QString("п. 1, T02"));
+        QCOMPARE(line->count(), 13);
+        QCOMPARE(line->at(12).y(), 12 + 0.7 * 4);
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(line->at(0).x())),
+                 QDateTime(QDate(2026, 11, 2), QTime(0, 0)));
+        QVERIFY(!f.tab.Chart1View->isHidden());
+        // No finding chosen: no lines.
+        f.tab.ChooseFinding(-1);
+        QVERIFY(!f.tab.Chart1->HasPoints());
+        QVERIFY(f.tab.Chart1View->isHidden());
     }
 
     // After an import only findings that were not there before are news.
