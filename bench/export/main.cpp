@@ -110,10 +110,10 @@ int main(int argc, char** argv) {
     RecordsModel model;
     const Timing read = Median(3, [&] {
         RecordSet set;
-        SuspensionIndex podvs;
+        SuspensionIndex suspensions;
         set.Load(store);
-        podvs.Load(store);
-        model.SetData(std::move(set), std::move(podvs));
+        suspensions.Load(store);
+        model.SetData(std::move(set), std::move(suspensions));
         model.ApplyFilter({}, QDate::currentDate());
     });
     model.SetFormat({1, 35, QStringLiteral(",")});

@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     RecordSet set;
     set.Load(store);
     RecordFilter filter;
-    filter.podv = RecordFilter::PodvChosen;
-    filter.podvText = QString::number(kSuspension);
+    filter.suspension = RecordFilter::SuspensionChosen;
+    filter.suspensionText = QString::number(kSuspension);
     const std::vector<int> shown = set.Filter(filter, QDate::currentDate());
     int points = 0;
     double ms = Median(5, [&](int) {
@@ -146,10 +146,10 @@ int main(int argc, char** argv) {
     records.SetStore(&store);
     records.ServiceMode = true;
     records.tsRecordsShow();
-    records.FillPodvsList({kSuspension});
+    records.FillSuspensionList({kSuspension});
     records.rgFiltPodv->SetItemIndex(2);
     GraphTab tab(records, options);
-    tab.FillPodvsList({kSuspension});
+    tab.FillSuspensionList({kSuspension});
     tab.resize(1200, 760);
     tab.show();
     QApplication::processEvents();

@@ -171,7 +171,7 @@ int Run(int rows) {
         [&](int) { tab.rgFiltDate->SetItemIndex(2); });
     Line("date filter off (all rows) + paint", tab.RecordCount(), ms,
          Median(5, [&](int) { BareSelect(db, {}); }));
-    tab.FillPodvsList({1, 2, 3, 4, 5});
+    tab.FillSuspensionList({1, 2, 3, 4, 5});
     ms = Median(5, [&](int i) {
         tab.CombPodvs->setCurrentIndex(i % 5);
         if (i == 0)

@@ -126,11 +126,11 @@ int main(int argc, char** argv) {
 
     // The rendering alone, from rows read once.
     RecordSet rows;
-    SuspensionIndex podvs;
+    SuspensionIndex suspensions;
     rows.Load(store);
-    podvs.Load(store);
+    suspensions.Load(store);
     RecordsModel model;
-    model.SetData(std::move(rows), std::move(podvs));
+    model.SetData(std::move(rows), std::move(suspensions));
     RecordFilter filter;
     filter.date = RecordFilter::DateChosen;
     filter.dateText = DateListText(kDay);

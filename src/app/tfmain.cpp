@@ -10,12 +10,12 @@
 #include "views/importview.h"
 #include "views/menuitemhint.h"
 #include "views/optionstab.h"
-#include "views/podvstab.h"
 #include "views/recordsgrid.h"
 #include "views/recordstab.h"
 #include "views/reportpreview.h"
 #include "views/selfheatingtab.h"
 #include "views/servicetab.h"
+#include "views/suspensionstab.h"
 #include "views/textpane.h"
 #include "views/tfprogress.h"
 #include "views/windowchrome.h"
@@ -147,7 +147,7 @@ void TFMain::BuildTabs() {
     tsRecords = page("tsRecords", QStringLiteral("&Записи"));
     tsGraph = page("tsGraph", QStringLiteral("График"));
     tsTime = page("tsTime", QStringLiteral("Время"));
-    tsPodvs = new PodvsTab(store_, *ctx_.dialogs);
+    tsPodvs = new SuspensionsTab(store_, *ctx_.dialogs);
     PC1->addTab(tsPodvs, QStringLiteral("Подвески"));
     tsSelfHeating = new SelfHeatingTab(*settings_);
     PC1->addTab(tsSelfHeating, SelfHeatingTab::Caption(0));
@@ -183,7 +183,7 @@ void TFMain::BuildTabs() {
     // Graph: the line of one suspension from the records view's rows.
     graphTab = new GraphTab(*recordsTab, *options);
     graphTab->PlaceOn(tsGraph);
-    tsPodvs->FillGraphList = [this](const std::vector<int>& n) { graphTab->FillPodvsList(n); };
+    tsPodvs->FillGraphList = [this](const std::vector<int>& n) { graphTab->FillSuspensionList(n); };
 
     // Options: colours, formats, limits and switches.
     auto* ol = new QVBoxLayout(tsOptions);

@@ -40,7 +40,7 @@ class GraphTab;
 class ImportView;
 class OptionModel;
 class OptionsTab;
-class PodvsTab;
+class SuspensionsTab;
 class RecordsTab;
 class TMenuItemHint;
 class SelfHeatingTab;
@@ -133,7 +133,7 @@ public:
     QWidget* tsRecords;
     QWidget* tsGraph;
     QWidget* tsTime;
-    PodvsTab* tsPodvs;             // the suspension registry editor
+    SuspensionsTab* tsPodvs;       // the suspension registry editor
     SelfHeatingTab* tsSelfHeating; // the warming spots found in the records
     QWidget* tsOptions;
     ServiceTab* tsAdvanced;

@@ -19,7 +19,7 @@ int Run(CliSession& s, Arguments& args) {
     const bool asText = args.TakeFlag(QStringLiteral("--as-text"));
     const std::optional<QString> layout = args.TakeValue(QStringLiteral("--layout"));
     const std::optional<QString> date = args.TakeValue(QStringLiteral("--date"));
-    const std::optional<QString> podv = args.TakeValue(QStringLiteral("--suspension"));
+    const std::optional<QString> suspensionArg = args.TakeValue(QStringLiteral("--suspension"));
     args.CheckNothingLeft();
     if (!args.Error().isEmpty())
         return UsageError(s, args.Error());
@@ -48,12 +48,12 @@ int Run(CliSession& s, Arguments& args) {
         if (!req.date.isValid())
             return UsageError(s, QStringLiteral("дата «%1» не в виде ДД.ММ.ГГГГ").arg(*date));
     }
-    if (podv) {
+    if (suspensionArg) {
         bool ok = false;
-        const int n = podv->toInt(&ok);
+        const int n = suspensionArg->toInt(&ok);
         if (!ok || n < 1 || n > SuspensionIndex::kMaxNomer)
             return UsageError(s, QStringLiteral("номер подвески «%1» не число от 1 до %2")
-                                     .arg(*podv)
+                                     .arg(*suspensionArg)
                                      .arg(SuspensionIndex::kMaxNomer));
         req.suspension = n;
     }

@@ -12,7 +12,7 @@ namespace rof2::cli {
 namespace {
 
 int Run(CliSession& s, Arguments& args) {
-    const std::optional<QString> podv = args.TakeValue(QStringLiteral("--suspension"));
+    const std::optional<QString> suspensionArg = args.TakeValue(QStringLiteral("--suspension"));
     const std::optional<QString> level = args.TakeValue(QStringLiteral("--level"));
     const bool allLevels = args.TakeFlag(QStringLiteral("--all-levels"));
     const std::optional<QString> date = args.TakeValue(QStringLiteral("--date"));
@@ -23,13 +23,13 @@ int Run(CliSession& s, Arguments& args) {
         return UsageError(s, args.Error());
 
     GraphPictureRequest request;
-    if (!podv)
+    if (!suspensionArg)
         return UsageError(s, QStringLiteral("не указана подвеска (--suspension N)"));
     bool ok = false;
-    request.suspension = podv->toInt(&ok);
+    request.suspension = suspensionArg->toInt(&ok);
     if (!ok || request.suspension < 1 || request.suspension > SuspensionIndex::kMaxNomer)
         return UsageError(s, QStringLiteral("номер подвески «%1» не число от 1 до %2")
-                                 .arg(*podv)
+                                 .arg(*suspensionArg)
                                  .arg(SuspensionIndex::kMaxNomer));
     if (level && allLevels)
         return UsageError(s, QStringLiteral("--level и --all-levels нельзя указать вместе"));

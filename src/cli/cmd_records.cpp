@@ -40,7 +40,7 @@ int Run(CliSession& s, Arguments& args) {
     RecordFilter filter;
     const std::optional<QString> date = args.TakeValue(QStringLiteral("--date"));
     const bool today = args.TakeFlag(QStringLiteral("--today"));
-    const std::optional<QString> podv = args.TakeValue(QStringLiteral("--suspension"));
+    const std::optional<QString> suspensionArg = args.TakeValue(QStringLiteral("--suspension"));
     const std::optional<QString> format = args.TakeValue(QStringLiteral("--format"));
     args.CheckNothingLeft();
     if (!args.Error().isEmpty())
@@ -56,15 +56,15 @@ int Run(CliSession& s, Arguments& args) {
     } else if (today) {
         filter.date = RecordFilter::DateToday;
     }
-    if (podv) {
+    if (suspensionArg) {
         bool ok = false;
-        const int n = podv->toInt(&ok);
+        const int n = suspensionArg->toInt(&ok);
         if (!ok || n < 1 || n > SuspensionIndex::kMaxNomer)
             return UsageError(s, QStringLiteral("номер подвески «%1» не число от 1 до %2")
-                                     .arg(*podv)
+                                     .arg(*suspensionArg)
                                      .arg(SuspensionIndex::kMaxNomer));
-        filter.podv = RecordFilter::PodvChosen;
-        filter.podvText = QString::number(n);
+        filter.suspension = RecordFilter::SuspensionChosen;
+        filter.suspensionText = QString::number(n);
     }
     ListFormat form = s.Json() ? ListFormat::Json : ListFormat::Table;
     if (format) {
@@ -77,12 +77,12 @@ int Run(CliSession& s, Arguments& args) {
     if (const int rc = s.OpenStore(CliSession::StoreUse::Existing))
         return rc;
     RecordSet rows;
-    SuspensionIndex podvs;
+    SuspensionIndex suspensions;
     QString error;
-    if (!rows.Load(s.Store(), &error) || !podvs.Load(s.Store(), &error))
+    if (!rows.Load(s.Store(), &error) || !suspensions.Load(s.Store(), &error))
         return s.Fail(kExitDatabase, QStringLiteral("записи не прочитаны: ") + error);
     RecordsModel model;
-    model.SetData(std::move(rows), std::move(podvs));
+    model.SetData(std::move(rows), std::move(suspensions));
     model.ApplyFilter(filter, s.Now().date());
     ViewFormat view;
     view.decimals = s.UserSettings().integer(SettingKey::Decs);
@@ -146,7 +146,7 @@ int Run(CliSession& s, Arguments& args) {
                                          ? s.Now().date().toString(QStringLiteral("dd.MM.yyyy"))
                                          : (date ? QJsonValue(*date) : QJsonValue()));
     f.insert(QStringLiteral("suspension"),
-             podv ? QJsonValue(filter.podvText.toInt()) : QJsonValue());
+             suspensionArg ? QJsonValue(filter.suspensionText.toInt()) : QJsonValue());
     result.insert(QStringLiteral("filter"), f);
     result.insert(QStringLiteral("count"), model.rowCount());
     result.insert(QStringLiteral("records"), list);

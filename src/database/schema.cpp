@@ -143,14 +143,14 @@ QStringList SchemaStatements() {
 
     // Suspensions: the registry's rules live here, so the editor and the import
     // are refused alike. Not a rowid alias: a NULL Nomer must be refused, not numbered.
-    const QString podvs =
+    const QString suspensions =
         QStringLiteral(
             "CREATE TABLE Podvs (\n"
             "  %1,\n"
             "  %2,\n"
             "  Comment VARCHAR(128)"
             " CONSTRAINT Comment_max CHECK (Comment IS NULL OR length(Comment) <= 128),\n"
-            "  CONSTRAINT PodvsKey PRIMARY KEY (Nomer)\n"
+            "  CONSTRAINT SuspensionsKey PRIMARY KEY (Nomer)\n"
             ") WITHOUT ROWID")
             .arg(IntegerField(QStringLiteral("Nomer"), "SMALLINT", 1, 255),
                  IntegerField(QStringLiteral("SensCnt"), "SMALLINT", 1, 24));
@@ -169,8 +169,8 @@ QStringList SchemaStatements() {
     return {
         rof2,
         QStringLiteral("CREATE UNIQUE INDEX ByDateTimeRecN ON ROF2 (DateTime, RecN)"),
-        QStringLiteral("CREATE INDEX ByPodvN ON ROF2 (PodvN)"),
-        podvs,
+        QStringLiteral("CREATE INDEX BySuspension ON ROF2 (PodvN)"),
+        suspensions,
         sync,
     };
 }
@@ -194,9 +194,9 @@ bool VerifySchema(QSqlDatabase& db, QString& problem) {
         }
     }
     q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                             "tbl_name = 'ROF2' AND name IN ('ByDateTimeRecN', 'ByPodvN')"));
+                             "tbl_name = 'ROF2' AND name IN ('ByDateTimeRecN', 'BySuspension')"));
     if (!q.exec() || !q.next() || q.value(0).toInt() != 2) {
-        problem = QStringLiteral("нет индексов ByDateTimeRecN и ByPodvN");
+        problem = QStringLiteral("нет индексов ByDateTimeRecN и BySuspension");
         return false;
     }
     return true;

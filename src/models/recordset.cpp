@@ -9,7 +9,7 @@ namespace rof2 {
 namespace {
 
 // The canonical number a list text stands for, or -1 when no PodvN is written so.
-int PodvFromText(const QString& text) {
+int SuspensionFromText(const QString& text) {
     bool ok = false;
     const int n = text.toInt(&ok);
     return ok && n >= 0 && QString::number(n) == text ? n : -1;
@@ -75,10 +75,10 @@ bool RecordSet::Passes(const RecordRow& r, const RecordFilter& f, const QDate& t
         pass = r.day == today.toJulianDay();
     else if (f.date == RecordFilter::DateChosen)
         pass = DateListText(r.Date()) == f.dateText;
-    if (f.podv == RecordFilter::PodvCurrent)
-        pass = pass && r.podvN == f.rememberedPodv;
-    else if (f.podv == RecordFilter::PodvChosen)
-        pass = pass && QString::number(r.podvN) == f.podvText;
+    if (f.suspension == RecordFilter::SuspensionCurrent)
+        pass = pass && r.podvN == f.rememberedSuspension;
+    else if (f.suspension == RecordFilter::SuspensionChosen)
+        pass = pass && QString::number(r.podvN) == f.suspensionText;
     return pass;
 }
 
@@ -93,19 +93,19 @@ std::vector<int> RecordSet::Filter(const RecordFilter& f, const QDate& today) co
         const QDate d = DateFromListText(f.dateText);
         wantDay = d.isValid() ? d.toJulianDay() : -2;
     }
-    int wantPodv = -1;
-    if (f.podv == RecordFilter::PodvCurrent)
-        wantPodv = f.rememberedPodv;
-    else if (f.podv == RecordFilter::PodvChosen)
-        wantPodv = PodvFromText(f.podvText);
-    const bool byPodv = f.podv != RecordFilter::PodvOff;
-    if (wantDay == -2 || (byPodv && wantPodv < 0))
+    int wantSuspension = -1;
+    if (f.suspension == RecordFilter::SuspensionCurrent)
+        wantSuspension = f.rememberedSuspension;
+    else if (f.suspension == RecordFilter::SuspensionChosen)
+        wantSuspension = SuspensionFromText(f.suspensionText);
+    const bool bySuspension = f.suspension != RecordFilter::SuspensionOff;
+    if (wantDay == -2 || (bySuspension && wantSuspension < 0))
         return shown; // nothing can pass
     for (size_t i = 0; i < rows_.size(); ++i) {
         const RecordRow& r = rows_[i];
         if (wantDay >= 0 && r.day != wantDay)
             continue;
-        if (byPodv && r.podvN != wantPodv)
+        if (bySuspension && r.podvN != wantSuspension)
             continue;
         shown.push_back(static_cast<int>(i));
     }
@@ -139,7 +139,7 @@ QStringList StoredDateList(Rof2Store& store, bool* ok) {
 }
 
 int RecordSet::MaxSensCntOfShown(const RecordSet& set, const std::vector<int>& shown,
-                                 const SuspensionIndex& podvs) {
+                                 const SuspensionIndex& suspensions) {
     std::bitset<SuspensionIndex::kMaxNomer + 1> seen;
     int best = 0;
     for (int i : shown) {
@@ -147,7 +147,7 @@ int RecordSet::MaxSensCntOfShown(const RecordSet& set, const std::vector<int>& s
         if (n < 0 || n > SuspensionIndex::kMaxNomer || seen.test(static_cast<size_t>(n)))
             continue;
         seen.set(static_cast<size_t>(n));
-        best = std::max(best, podvs.Registered(n));
+        best = std::max(best, suspensions.Registered(n));
     }
     return best;
 }

@@ -46,13 +46,13 @@ private:
 // The two filters of the records view. A row is shown when it passes both.
 struct RecordFilter {
     enum Date { DateOff = 0, DateToday = 1, DateChosen = 2 };
-    enum Podv { PodvOff = 0, PodvCurrent = 1, PodvChosen = 2 };
+    enum Suspension { SuspensionOff = 0, SuspensionCurrent = 1, SuspensionChosen = 2 };
     int date = DateOff;
     QString dateText; // CombDate
-    int podv = PodvOff;
-    int rememberedPodv = 0; // the PodvN of the row current when "текущий №" was chosen
-    QString podvText;       // CombPodvs
-    bool Active() const { return date != DateOff || podv != PodvOff; }
+    int suspension = SuspensionOff;
+    int rememberedSuspension = 0; // the PodvN of the row current when "текущий №" was chosen
+    QString suspensionText;       // CombPodvs
+    bool Active() const { return date != DateOff || suspension != SuspensionOff; }
 };
 
 class RecordSet {
@@ -75,7 +75,7 @@ public:
 
     // The largest registered count over the suspensions that have rows among `shown`.
     static int MaxSensCntOfShown(const RecordSet& set, const std::vector<int>& shown,
-                                 const SuspensionIndex& podvs);
+                                 const SuspensionIndex& suspensions);
 
 private:
     std::vector<RecordRow> rows_;

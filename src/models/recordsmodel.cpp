@@ -22,13 +22,14 @@ QString RecordsModel::Title(int column) {
 }
 
 int RecordsModel::SensorColumns(bool byShownRows) const {
-    return byShownRows ? RecordSet::MaxSensCntOfShown(rows_, shown_, podvs_) : podvs_.MaxSensCnt();
+    return byShownRows ? RecordSet::MaxSensCntOfShown(rows_, shown_, suspensions_)
+                       : suspensions_.MaxSensCnt();
 }
 
-void RecordsModel::SetData(RecordSet rows, SuspensionIndex podvs) {
+void RecordsModel::SetData(RecordSet rows, SuspensionIndex suspensions) {
     beginResetModel();
     rows_ = std::move(rows);
-    podvs_ = std::move(podvs);
+    suspensions_ = std::move(suspensions);
     shown_.clear();
     endResetModel();
     emit recordsReplaced();
@@ -65,13 +66,13 @@ QString RecordsModel::Text(int row, int column) const {
     case ColPodvN:
         return QString::number(r.podvN);
     case ColSensCnt:
-        return SensCntText(r.sensCnt, podvs_.Registered(r.podvN));
+        return SensCntText(r.sensCnt, suspensions_.Registered(r.podvN));
     case ColTDev:
         return TDevText(r.tDev, format_);
     default: {
         const int level = column - ColFirstLevel + 1;
-        return LevelText(r.t[static_cast<size_t>(level - 1)], level, podvs_.Registered(r.podvN),
-                         format_);
+        return LevelText(r.t[static_cast<size_t>(level - 1)], level,
+                         suspensions_.Registered(r.podvN), format_);
     }
     }
 }
@@ -83,7 +84,7 @@ QString RecordsModel::Hint(int gridColumn, int row) const {
     const int level = gridColumn - 4;
     const double t =
         level >= 1 && level <= kMaxLevels ? r.t[static_cast<size_t>(level - 1)] : kNoValue;
-    return RecordHint(r.podvN, gridColumn, t, r.tDev, podvs_.Comment(r.podvN),
+    return RecordHint(r.podvN, gridColumn, t, r.tDev, suspensions_.Comment(r.podvN),
                       format_.decimalPoint);
 }
 
@@ -138,7 +139,7 @@ QVariant RecordsModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const RecordRow& r = RowAt(index.row());
-    const int registered = podvs_.Registered(r.podvN);
+    const int registered = suspensions_.Registered(r.podvN);
     if (column < ColFirstLevel) {
         if (role == FillRole)
             return int(column == ColSensCnt && r.sensCnt < registered ? Fill::Red : Fill::Grid);

@@ -38,11 +38,11 @@ public:
     static QString Title(int column);
 
     // Replaces the rows and suspensions (after a read of the store) and filters again.
-    void SetData(RecordSet rows, SuspensionIndex podvs);
+    void SetData(RecordSet rows, SuspensionIndex suspensions);
     const RecordSet& Records() const { return rows_; }
-    const SuspensionIndex& Suspensions() const { return podvs_; }
+    const SuspensionIndex& Suspensions() const { return suspensions_; }
     // The suspensions again (their counts and comments); the rows stay as they are.
-    void SetSuspensions(SuspensionIndex podvs) { podvs_ = std::move(podvs); }
+    void SetSuspensions(SuspensionIndex suspensions) { suspensions_ = std::move(suspensions); }
 
     // Tests the rows again against the filter; `today` is the day at this moment.
     void ApplyFilter(const RecordFilter& f, const QDate& today);
@@ -90,7 +90,7 @@ signals:
 
 private:
     RecordSet rows_;
-    SuspensionIndex podvs_;
+    SuspensionIndex suspensions_;
     std::vector<int> shown_;
     ViewFormat format_;
 };

@@ -91,9 +91,9 @@ GraphPictureResult WriteGraphPicture(Rof2Store& store, const Settings& settings,
     }
 
     RecordSet rows;
-    SuspensionIndex podvs;
+    SuspensionIndex suspensions;
     QString error;
-    if (!rows.Load(store, &error) || !podvs.Load(store, &error)) {
+    if (!rows.Load(store, &error) || !suspensions.Load(store, &error)) {
         result.status = GraphPictureResult::StoreFailed;
         result.message = QStringLiteral("Не удалось прочитать записи: %1").arg(error);
         return result;
@@ -102,15 +102,15 @@ GraphPictureResult WriteGraphPicture(Rof2Store& store, const Settings& settings,
     RecordFilter filter;
     filter.date = request.date.isEmpty() ? RecordFilter::DateOff : RecordFilter::DateChosen;
     filter.dateText = request.date;
-    filter.podv = RecordFilter::PodvChosen;
-    filter.podvText = QString::number(request.suspension);
+    filter.suspension = RecordFilter::SuspensionChosen;
+    filter.suspensionText = QString::number(request.suspension);
     const std::vector<int> shown = rows.Filter(filter, QDate::currentDate());
 
     GraphChart chart;
     chart.SetSetpoint(settings.integer(SettingKey::tSetpoint));
-    chart.SetLines(
-        BuildGraphLines(rows, shown, request.level, GraphLevelCount(podvs, request.suspension)),
-        request.level == kAllLevels);
+    chart.SetLines(BuildGraphLines(rows, shown, request.level,
+                                   GraphLevelCount(suspensions, request.suspension)),
+                   request.level == kAllLevels);
     if (!chart.HasPoints()) {
         result.status = GraphPictureResult::NoData;
         result.message = kGraphNoData;

@@ -76,8 +76,8 @@ std::vector<GraphLine> BuildGraphLines(const RecordSet& set, const std::vector<i
     return lines;
 }
 
-int GraphLevelCount(const SuspensionIndex& podvs, int podvN) {
-    const int registered = podvs.Registered(podvN);
+int GraphLevelCount(const SuspensionIndex& suspensions, int podvN) {
+    const int registered = suspensions.Registered(podvN);
     return registered > 0 ? registered : kMaxLevels;
 }
 

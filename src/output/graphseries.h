@@ -32,7 +32,7 @@ std::vector<GraphLine> BuildGraphLines(const RecordSet& set, const std::vector<i
 
 // How many levels the selector offers for a suspension: its registered sensor count, or
 // every level when it is not registered (its records then decide which lines appear).
-int GraphLevelCount(const SuspensionIndex& podvs, int podvN);
+int GraphLevelCount(const SuspensionIndex& suspensions, int podvN);
 
 // The level selector's texts: "1" ... "N", then "все уровни".
 QString GraphLevelText(int level);

@@ -10,22 +10,22 @@ ExportResult ExportRecords(Rof2Store& store, const Settings& settings,
                            const HeadlessExportRequest& request) {
     ExportResult result;
     RecordSet rows;
-    SuspensionIndex podvs;
+    SuspensionIndex suspensions;
     QString error;
-    if (!rows.Load(store, &error) || !podvs.Load(store, &error)) {
+    if (!rows.Load(store, &error) || !suspensions.Load(store, &error)) {
         result.error = QStringLiteral("Не удалось прочитать записи: %1").arg(error);
         return result;
     }
     RecordsModel model;
-    model.SetData(std::move(rows), std::move(podvs));
+    model.SetData(std::move(rows), std::move(suspensions));
     RecordFilter filter;
     if (request.date.isValid()) {
         filter.date = RecordFilter::DateChosen;
         filter.dateText = DateListText(request.date);
     }
     if (request.suspension >= 0) {
-        filter.podv = RecordFilter::PodvChosen;
-        filter.podvText = QString::number(request.suspension);
+        filter.suspension = RecordFilter::SuspensionChosen;
+        filter.suspensionText = QString::number(request.suspension);
     }
     model.ApplyFilter(filter, QDate::currentDate());
     ViewFormat format;

@@ -57,16 +57,16 @@ ReportOutcome WriteDailyReport(const Settings& settings, Rof2Store& store,
                                const ReportRequest& request) {
     ReportOutcome out;
     RecordSet rows;
-    SuspensionIndex podvs;
+    SuspensionIndex suspensions;
     QString error;
-    if (!rows.Load(store, &error) || !podvs.Load(store, &error)) {
+    if (!rows.Load(store, &error) || !suspensions.Load(store, &error)) {
         out.status = ReportOutcome::Status::StoreFailed;
         out.message = error;
         return out;
     }
     const bool excColsDis = settings.boolean(SettingKey::ExcColsDis);
     RecordsModel model;
-    model.SetData(std::move(rows), std::move(podvs));
+    model.SetData(std::move(rows), std::move(suspensions));
     RecordFilter filter;
     filter.date = RecordFilter::DateChosen;
     filter.dateText = DateListText(request.date);

@@ -44,12 +44,12 @@ GraphTab::GraphTab(RecordsTab& records, OptionModel& options, QWidget* parent)
     bar->setObjectName(QStringLiteral("pnlGraphBottom"));
     auto* bl = new QHBoxLayout(bar);
     bl->setContentsMargins(6, 3, 6, 3);
-    auto* podvLabel = new QLabel(QStringLiteral("№ подвески"), bar);
+    auto* suspensionLabel = new QLabel(QStringLiteral("№ подвески"), bar);
     cbbPodvNum = new QComboBox(bar);
     cbbPodvNum->setObjectName(QStringLiteral("cbbPodvNum"));
     cbbPodvNum->setPlaceholderText(QStringLiteral("XXX"));
     cbbPodvNum->setMinimumWidth(60);
-    podvLabel->setBuddy(cbbPodvNum);
+    suspensionLabel->setBuddy(cbbPodvNum);
     SetHint(cbbPodvNum, QStringLiteral("Выбор № подвески"));
     auto* levelLabel = new QLabel(QStringLiteral("уровень"), bar);
     cbbSensNum = new QComboBox(bar);
@@ -58,7 +58,7 @@ GraphTab::GraphTab(RecordsTab& records, OptionModel& options, QWidget* parent)
     cbbSensNum->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     levelLabel->setBuddy(cbbSensNum);
     SetHint(cbbSensNum, QStringLiteral("Выбор уровня"));
-    bl->addWidget(podvLabel);
+    bl->addWidget(suspensionLabel);
     bl->addWidget(cbbPodvNum);
     bl->addSpacing(16);
     bl->addWidget(levelLabel);
@@ -103,7 +103,7 @@ void GraphTab::PlaceOn(QWidget* page) {
     lay->addWidget(this);
 }
 
-void GraphTab::FillPodvsList(const std::vector<int>& numbers) {
+void GraphTab::FillSuspensionList(const std::vector<int>& numbers) {
     const QSignalBlocker block(cbbPodvNum);
     cbbPodvNum->clear();
     for (int n : numbers)
@@ -141,8 +141,8 @@ int GraphTab::Level() const {
 
 int GraphTab::DrawnSuspension() const {
     const RecordFilter& f = records_.Filter();
-    if (f.podv == RecordFilter::PodvCurrent)
-        return f.rememberedPodv;
+    if (f.suspension == RecordFilter::SuspensionCurrent)
+        return f.rememberedSuspension;
     bool ok = false;
     const int n = cbbPodvNum->currentText().toInt(&ok);
     return ok ? n : -1;

@@ -30,7 +30,7 @@ public:
     void PlaceOn(QWidget* page);
 
     // The registered numbers in key order, the first selected (the registry's refresh).
-    void FillPodvsList(const std::vector<int>& numbers);
+    void FillSuspensionList(const std::vector<int>& numbers);
 
     // Entering the tab: the records view's choice of suspension, then a plot.
     void tsGraphShow();

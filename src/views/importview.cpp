@@ -5,8 +5,8 @@
 #include "settings/settings.h"
 #include "views/dialogservice.h"
 #include "views/importtexts.h"
-#include "views/podvstab.h"
 #include "views/recordstab.h"
+#include "views/suspensionstab.h"
 #include "views/tfprogress.h"
 
 #include <QApplication>
@@ -14,7 +14,7 @@
 namespace rof2 {
 
 ImportView::ImportView(QWidget& window, DialogService& dialogs, RecordsTab& records,
-                       PodvsTab& suspensions)
+                       SuspensionsTab& suspensions)
     : QObject(&window), window_(window), dialogs_(dialogs), records_(records),
       suspensions_(suspensions) {}
 
@@ -31,9 +31,9 @@ ImportResult ImportView::Run(UsbLink& link, Rof2Store& store, const Settings& se
     connect(&import, &ImportReader::progressEnded, this, &ImportView::EndProgress);
     // The import's suspension saves go through the registry: its messages, its list refresh.
     connect(&writer, &RecordWriter::suspensionRejected, &suspensions_,
-            &PodvsTab::ShowRegistryMessage);
+            &SuspensionsTab::ShowRegistryMessage);
     connect(&writer, &RecordWriter::suspensionsChanged, &suspensions_,
-            &PodvsTab::RefreshSuspensionLists);
+            &SuspensionsTab::RefreshSuspensionLists);
     connect(&import, &ImportReader::storeFailed, this, [this](const QString& text) {
         dialogs_.Message(kProgramTitle, ErrorBoxText(text), DialogService::Icon::Error);
     });

@@ -14,7 +14,7 @@ class QWidget;
 namespace rof2 {
 
 class DialogService;
-class PodvsTab;
+class SuspensionsTab;
 class RecordsTab;
 class Rof2Store;
 class Settings;
@@ -24,7 +24,8 @@ class UsbLink;
 class ImportView : public QObject {
     Q_OBJECT
 public:
-    ImportView(QWidget& window, DialogService& dialogs, RecordsTab& records, PodvsTab& suspensions);
+    ImportView(QWidget& window, DialogService& dialogs, RecordsTab& records,
+               SuspensionsTab& suspensions);
 
     struct Steps {
         std::function<void()> started;                     // the first exchange begins
@@ -49,7 +50,7 @@ private:
     QWidget& window_;
     DialogService& dialogs_;
     RecordsTab& records_;
-    PodvsTab& suspensions_;
+    SuspensionsTab& suspensions_;
     QPointer<TFProgress> progress_;
     bool running_ = false;
 };

@@ -180,15 +180,15 @@ void RecordsTab::LayoutFilterGroup() {
 void RecordsTab::tsRecordsShow() {
     WaitCursor wait;
     RecordSet rows;
-    SuspensionIndex podvs;
+    SuspensionIndex suspensions;
     if (Rof2Store* store = OpenStore()) {
         rows.Load(*store);
-        podvs.Load(*store);
+        suspensions.Load(*store);
     }
     const std::optional<RecordsModel::Key> selected = CurrentKey();
-    model->SetData(std::move(rows), std::move(podvs));
+    model->SetData(std::move(rows), std::move(suspensions));
     if (RegisteredNumbers)
-        SyncPodvsList(RegisteredNumbers());
+        SyncSuspensionList(RegisteredNumbers());
     ApplyFilterAndColumns();
     // The selected record stays selected, wherever an import or the trimming moved it.
     if (selected)
@@ -237,10 +237,10 @@ Rof2Store* RecordsTab::OpenStore() const {
 }
 
 void RecordsTab::ReloadSuspensions() {
-    SuspensionIndex podvs;
+    SuspensionIndex suspensions;
     if (Rof2Store* store = OpenStore())
-        podvs.Load(*store);
-    model->SetSuspensions(std::move(podvs));
+        suspensions.Load(*store);
+    model->SetSuspensions(std::move(suspensions));
     RefreshView();
 }
 
@@ -278,7 +278,7 @@ void RecordsTab::FillDateList() {
     filter_.dateText = CombDate->currentText();
 }
 
-void RecordsTab::SyncPodvsList(const std::vector<int>& numbers) {
+void RecordsTab::SyncSuspensionList(const std::vector<int>& numbers) {
     std::vector<int> listed;
     for (int i = 0; i < CombPodvs->count(); ++i)
         listed.push_back(CombPodvs->itemText(i).toInt());
@@ -287,21 +287,21 @@ void RecordsTab::SyncPodvsList(const std::vector<int>& numbers) {
     // Emptied by the clearing of the records (or otherwise behind the registry):
     // filled again, the chosen number kept where it is still registered.
     const QString chosen = CombPodvs->currentText();
-    FillPodvsList(numbers);
+    FillSuspensionList(numbers);
     if (const int i = CombPodvs->findText(chosen); !chosen.isEmpty() && i >= 0) {
         const QSignalBlocker block(CombPodvs);
         CombPodvs->setCurrentIndex(i);
-        filter_.podvText = CombPodvs->currentText();
+        filter_.suspensionText = CombPodvs->currentText();
     }
 }
 
-void RecordsTab::FillPodvsList(const std::vector<int>& numbers) {
+void RecordsTab::FillSuspensionList(const std::vector<int>& numbers) {
     const QSignalBlocker block(CombPodvs);
     CombPodvs->clear();
     for (int n : numbers)
         CombPodvs->addItem(QString::number(n));
     CombPodvs->setCurrentIndex(numbers.empty() ? -1 : 0);
-    filter_.podvText = CombPodvs->currentText();
+    filter_.suspensionText = CombPodvs->currentText();
 }
 
 void RecordsTab::MoveToLastRow() {
@@ -316,10 +316,11 @@ void RecordsTab::UpdatePrintEnabled() {
     // The daily report: a date filter on, no suspension filter, and rows to print.
     if (actPrint)
         actPrint->setEnabled(filter_.date != RecordFilter::DateOff &&
-                             filter_.podv == RecordFilter::PodvOff && model->rowCount() > 0);
+                             filter_.suspension == RecordFilter::SuspensionOff &&
+                             model->rowCount() > 0);
 }
 
-int RecordsTab::CurrentPodvN() const {
+int RecordsTab::CurrentSuspension() const {
     const QModelIndex i = dbg3->currentIndex();
     return i.isValid() ? model->RowAt(i.row()).podvN : 0;
 }
@@ -339,13 +340,13 @@ void RecordsTab::rgFiltDateClick() {
 
 void RecordsTab::rgFiltPodvClick() {
     WaitCursor wait;
-    filter_.podv = std::max(rgFiltPodv->ItemIndex(), 0);
-    CombPodvs->setEnabled(filter_.podv == RecordFilter::PodvChosen);
-    if (filter_.podv == RecordFilter::PodvCurrent)
-        filter_.rememberedPodv = CurrentPodvN(); // does not follow later moves
-    filter_.podvText = CombPodvs->currentText();
+    filter_.suspension = std::max(rgFiltPodv->ItemIndex(), 0);
+    CombPodvs->setEnabled(filter_.suspension == RecordFilter::SuspensionChosen);
+    if (filter_.suspension == RecordFilter::SuspensionCurrent)
+        filter_.rememberedSuspension = CurrentSuspension(); // does not follow later moves
+    filter_.suspensionText = CombPodvs->currentText();
     if (ShowGraphTab)
-        ShowGraphTab(filter_.podv != RecordFilter::PodvOff && ServiceMode);
+        ShowGraphTab(filter_.suspension != RecordFilter::SuspensionOff && ServiceMode);
     RefreshView();
     MoveToLastRow();
     dbg3->setFocus();
@@ -356,7 +357,7 @@ void RecordsTab::rgFiltPodvClick() {
 void RecordsTab::CombDateChange() {
     WaitCursor wait;
     filter_.dateText = CombDate->currentText();
-    filter_.podvText = CombPodvs->currentText();
+    filter_.suspensionText = CombPodvs->currentText();
     RefreshView();
     MoveToLastRow();
     if (ShowRecordCount)
@@ -370,7 +371,7 @@ void RecordsTab::FollowGraphChoice(int index) {
         const QSignalBlocker block(CombPodvs);
         CombPodvs->setCurrentIndex(index);
     }
-    filter_.podvText = CombPodvs->currentText();
+    filter_.suspensionText = CombPodvs->currentText();
     RefreshView();
     MoveToLastRow();
     if (ShowRecordCount)

@@ -50,7 +50,7 @@ public:
     // Rebuilds the date list from all records and selects the latest date.
     void FillDateList();
     // The suspension list (registered numbers, ascending), first number selected.
-    void FillPodvsList(const std::vector<int>& numbers);
+    void FillSuspensionList(const std::vector<int>& numbers);
     // The registered numbers (ascending), read when the view is refreshed, so that the
     // suspension list is whole again after the records were cleared.
     std::function<std::vector<int>()> RegisteredNumbers;
@@ -101,11 +101,11 @@ private:
     void DBNTemperClick(int button);
     void MoveToLastRow();
     void UpdatePrintEnabled();
-    int CurrentPodvN() const;
+    int CurrentSuspension() const;
     void ApplyFilterAndColumns();
     std::optional<RecordsModel::Key> CurrentKey() const;
     void SelectRecord(const RecordsModel::Key& key);
-    void SyncPodvsList(const std::vector<int>& numbers);
+    void SyncSuspensionList(const std::vector<int>& numbers);
 
     OptionModel& options_;
     Rof2Store* store_ = nullptr;

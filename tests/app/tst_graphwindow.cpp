@@ -4,9 +4,9 @@
 #include "common/mainwindowfixture.h"
 #include "views/graphtab.h"
 #include "views/graphview.h"
-#include "views/podvstab.h"
 #include "views/recordsgrid.h"
 #include "views/recordstab.h"
+#include "views/suspensionstab.h"
 
 #include <QtTest>
 

@@ -4,10 +4,10 @@
 #include "views/cngauge.h"
 #include "views/menuitemhint.h"
 #include "views/optionstab.h"
-#include "views/podvstab.h"
 #include "views/recordsgrid.h"
 #include "views/recordstab.h"
 #include "views/servicetab.h"
+#include "views/suspensionstab.h"
 #include "views/textpane.h"
 #include "views/timetab.h"
 

@@ -540,7 +540,7 @@ private slots:
         const qint64 before = w.Store().RecordCount();
         QCOMPARE(before, qint64(records));
         QVERIFY(w.Store().InsertSuspension({77, 5, QStringLiteral("у ворот")}));
-        const size_t podvs = w.Store().Suspensions().size();
+        const size_t suspensions = w.Store().Suspensions().size();
         const auto syncRows = SyncTable(w.Store()).Rows();
         QCOMPARE(syncRows.size(), size_t(1));
         w.SB[0]->clear();
@@ -565,7 +565,7 @@ private slots:
         QCOMPARE(w.Store().RecordCount(), after);
         // Shown either way, counted through the filters as always.
         QCOMPARE(w.PanelText(0), QStringLiteral("Записей: %1").arg(answer ? 0 : shown));
-        QCOMPARE(w.Store().Suspensions().size(), podvs);
+        QCOMPARE(w.Store().Suspensions().size(), suspensions);
         QCOMPARE(w.Store().FindSuspension(77)->comment, QStringLiteral("у ворот"));
         const auto rows = SyncTable(w.Store()).Rows();
         QCOMPARE(rows.size(), size_t(1));
@@ -661,7 +661,7 @@ private slots:
         tab.ServiceMode = true;
         tab.Now = [] { return LocalAt(2026, 12, 14, 10, 0, 0); };
         tab.FillDateList();
-        tab.FillPodvsList({3, 4});
+        tab.FillSuspensionList({3, 4});
         tab.tsRecordsShow();
         tab.rgFiltDate->SetItemIndex(2);
         tab.rgFiltPodv->SetItemIndex(2);
@@ -676,7 +676,7 @@ private slots:
         QCOMPARE(tab.rgFiltPodv->ItemIndex(), 0);
         QCOMPARE(tab.rgFiltDate->ItemIndex(), 0);
         QCOMPARE(tab.Filter().date, int(RecordFilter::DateOff));
-        QCOMPARE(tab.Filter().podv, int(RecordFilter::PodvOff));
+        QCOMPARE(tab.Filter().suspension, int(RecordFilter::SuspensionOff));
         QCOMPARE(tab.CombDate->count(), 0);
         QCOMPARE(tab.CombPodvs->count(), 0);
         QVERIFY(!tab.CombDate->isEnabled());

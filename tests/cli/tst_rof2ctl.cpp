@@ -323,16 +323,16 @@ void TestRof2ctl::recordsFilteredAsTheView() {
     QVERIFY2(imported.exitCode == 0, qPrintable(imported.Describe()));
 
     std::vector<RecordRow> all;
-    std::vector<SuspensionRow> podvs;
+    std::vector<SuspensionRow> suspensions;
     {
         Rof2Store store;
         QVERIFY(store.Open(Dir()));
         QVERIFY(store.ReadRecords(all));
-        QVERIFY(store.ReadSuspensions(podvs));
+        QVERIFY(store.ReadSuspensions(suspensions));
     }
-    QVERIFY(podvs.size() >= 2);
+    QVERIFY(suspensions.size() >= 2);
     if (registry >= 0)
-        podv = *podvs[size_t(registry)].nomer;
+        podv = *suspensions[size_t(registry)].nomer;
     const QDate wanted = QDate::currentDate().addDays(-std::max(day, 0));
     QStringList filter;
     if (day == -2)
@@ -386,14 +386,14 @@ void TestRof2ctl::recordsAsCsvAndTable() {
     for (const QString& l : lines)
         QCOMPARE(l.count(QLatin1Char(',')), 28);
 
-    std::vector<SuspensionRow> podvs;
+    std::vector<SuspensionRow> suspensions;
     {
         Rof2Store store;
         QVERIFY(store.Open(Dir()));
-        QVERIFY(store.ReadSuspensions(podvs) && !podvs.empty());
+        QVERIFY(store.ReadSuspensions(suspensions) && !suspensions.empty());
     }
     const CtlRun table = Ctl({QStringLiteral("records"), QStringLiteral("--suspension"),
-                              QString::number(*podvs.front().nomer)});
+                              QString::number(*suspensions.front().nomer)});
     QVERIFY2(table.exitCode == 0, qPrintable(table.Describe()));
     const QStringList rows = table.Out().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(rows.size() > 1);

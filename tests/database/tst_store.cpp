@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(
             Scalar(s, QStringLiteral("SELECT \"unique\" || group_concat(c.name) FROM "
                                      "pragma_index_list('ROF2') l, pragma_index_info(l.name) c "
-                                     "WHERE l.name = 'ByPodvN'")),
+                                     "WHERE l.name = 'BySuspension'")),
             QStringLiteral("0PodvN"));
         // The order of fields is the one every dataset exposes.
         QCOMPARE(Scalar(s, QStringLiteral(

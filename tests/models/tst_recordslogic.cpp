@@ -230,7 +230,7 @@ void TstRecordsLogic::filter_data() {
     QTest::addColumn<QString>("dateText");
     QTest::addColumn<int>("podv");
     QTest::addColumn<int>("remembered");
-    QTest::addColumn<QString>("podvText");
+    QTest::addColumn<QString>("suspensionText");
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QList<int>>("shown");
     QTest::newRow("both off") << 0 << "" << 0 << 0 << "" << kDay2 << QList<int>{0, 1, 2, 3, 4};
@@ -257,15 +257,15 @@ void TstRecordsLogic::filter() {
     QFETCH(QString, dateText);
     QFETCH(int, podv);
     QFETCH(int, remembered);
-    QFETCH(QString, podvText);
+    QFETCH(QString, suspensionText);
     QFETCH(QDate, today);
     QFETCH(QList<int>, shown);
     RecordFilter f;
     f.date = date;
     f.dateText = dateText;
-    f.podv = podv;
-    f.rememberedPodv = remembered;
-    f.podvText = podvText;
+    f.suspension = podv;
+    f.rememberedSuspension = remembered;
+    f.suspensionText = suspensionText;
     const std::vector<int> got = FilterRows().Filter(f, today);
     QCOMPARE(QList<int>(got.begin(), got.end()), shown);
 }
@@ -312,15 +312,15 @@ void TstRecordsLogic::maxSensCntOfShown() {
     s.Append(Row(kDay1, 1, 3));
     s.Append(Row(kDay1, 200, 3)); // not registered
     s.Append(Row(kDay1, 2, 3));
-    SuspensionIndex podvs;
-    podvs.Set(1, 5, {});
-    podvs.Set(2, 9, {});
-    podvs.Set(3, 20, {}); // registered, no records
-    QCOMPARE(podvs.MaxSensCnt(), 20);
-    QCOMPARE(RecordSet::MaxSensCntOfShown(s, {0, 1, 2}, podvs), 9);
-    QCOMPARE(RecordSet::MaxSensCntOfShown(s, {0, 1}, podvs), 5);
-    QCOMPARE(RecordSet::MaxSensCntOfShown(s, {1}, podvs), 0); // only unregistered rows
-    QCOMPARE(podvs.Numbers(), (std::vector<int>{1, 2, 3}));
+    SuspensionIndex suspensions;
+    suspensions.Set(1, 5, {});
+    suspensions.Set(2, 9, {});
+    suspensions.Set(3, 20, {}); // registered, no records
+    QCOMPARE(suspensions.MaxSensCnt(), 20);
+    QCOMPARE(RecordSet::MaxSensCntOfShown(s, {0, 1, 2}, suspensions), 9);
+    QCOMPARE(RecordSet::MaxSensCntOfShown(s, {0, 1}, suspensions), 5);
+    QCOMPARE(RecordSet::MaxSensCntOfShown(s, {1}, suspensions), 0); // only unregistered rows
+    QCOMPARE(suspensions.Numbers(), (std::vector<int>{1, 2, 3}));
 }
 
 void TstRecordsLogic::storedDateTime() {

@@ -32,11 +32,11 @@ const QDateTime kPrinted(QDate(2024, 5, 2), QTime(14, 7, 45));
 // `sensors` levels at 20.0, 20.1, ...; suspension 1 is registered with `sensors` sensors.
 struct Day {
     RecordSet set;
-    SuspensionIndex podvs;
+    SuspensionIndex suspensions;
     int sensors = 3;
 
     Day(int rows, int sensors_) : sensors(sensors_) {
-        podvs.Set(1, sensors, {});
+        suspensions.Set(1, sensors, {});
         for (int i = 0; i < rows; ++i)
             set.Append(Row(i * 600, 1, sensors));
     }
@@ -56,7 +56,7 @@ struct Day {
     // The model as the records view holds it with the day chosen in the date filter.
     std::unique_ptr<RecordsModel> Model(const ViewFormat& f = {}) const {
         auto m = std::make_unique<RecordsModel>();
-        m->SetData(set, podvs);
+        m->SetData(set, suspensions);
         RecordFilter filter;
         filter.date = RecordFilter::DateChosen;
         filter.dateText = DateListText(kDay);

@@ -250,9 +250,9 @@ private slots:
         b.t[5] = 99.9; // not among the columns shown
         set.Append(a);
         set.Append(b);
-        SuspensionIndex podvs;
-        podvs.Set(7, 5, {});
-        m.SetData(std::move(set), std::move(podvs));
+        SuspensionIndex suspensions;
+        suspensions.Set(7, 5, {});
+        m.SetData(std::move(set), std::move(suspensions));
         m.ApplyFilter({}, QDate(2026, 12, 15));
         m.SetFormat({1, 35, QStringLiteral(".")}); // the file takes a comma whatever the locale
         SheetExportOptions o;

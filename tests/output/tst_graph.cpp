@@ -192,10 +192,10 @@ void TstGraph::timeAcrossClockChange() {
 }
 
 void TstGraph::levelSelectorTexts() {
-    SuspensionIndex podvs;
-    podvs.Set(7, 12, {});
-    QCOMPARE(GraphLevelCount(podvs, 7), 12);
-    QCOMPARE(GraphLevelCount(podvs, 8), kMaxLevels); // not registered: every level
+    SuspensionIndex suspensions;
+    suspensions.Set(7, 12, {});
+    QCOMPARE(GraphLevelCount(suspensions, 7), 12);
+    QCOMPARE(GraphLevelCount(suspensions, 8), kMaxLevels); // not registered: every level
     QCOMPARE(GraphLevelText(3), QStringLiteral("3"));
     QCOMPARE(GraphLevelText(kAllLevels), QStringLiteral("все уровни"));
 }

@@ -39,9 +39,9 @@ void FillSmall(RecordsModel& m, int decimals, const QString& point) {
                    {21.8125, 36.0, 35.0, 10.0, kNoValue}));
     set.Append(Row(QDate(2026, 12, 15), QTime(0, 0), 9, 3, kNoValue,
                    {-5.26, 0.0, 50.0, kNoValue, kNoValue, 99.9}));
-    SuspensionIndex podvs;
-    podvs.Set(7, 5, QStringLiteral("Склад 2"));
-    m.SetData(std::move(set), std::move(podvs));
+    SuspensionIndex suspensions;
+    suspensions.Set(7, 5, QStringLiteral("Склад 2"));
+    m.SetData(std::move(set), std::move(suspensions));
     m.ApplyFilter({}, QDate(2026, 12, 15));
     m.SetFormat({decimals, 35, point});
 }
@@ -62,10 +62,10 @@ void FillBig(RecordsModel& m) {
         const QDateTime at = BigStamp(i);
         set.Append(Row(at.date(), at.time(), 1 + i % 20, 8, 15.0 + (i % 100) / 10.0, levels));
     }
-    SuspensionIndex podvs;
+    SuspensionIndex suspensions;
     for (int n = 1; n <= 20; ++n)
-        podvs.Set(n, 8, {});
-    m.SetData(std::move(set), std::move(podvs));
+        suspensions.Set(n, 8, {});
+    m.SetData(std::move(set), std::move(suspensions));
     m.ApplyFilter({}, QDate(2026, 1, 1));
     m.SetFormat({1, 35, QStringLiteral(".")});
 }

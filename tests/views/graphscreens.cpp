@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
             f.tab.ServiceMode = true;
             Fill(f.store, f.now, days, days > 3 ? 60 : 10);
             f.Refresh();
-            f.tab.FillPodvsList({3, 5});
+            f.tab.FillSuspensionList({3, 5});
             GraphTab graph(f.tab, f.options);
-            graph.FillPodvsList({3, 5});
+            graph.FillSuspensionList({3, 5});
             f.tab.rgFiltPodv->SetItemIndex(2);
             graph.resize(size);
             graph.show();

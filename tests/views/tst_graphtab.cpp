@@ -28,8 +28,8 @@ struct GraphFixture : ViewFixture {
     }
     // The registry's refresh fills both lists.
     void Lists(const std::vector<int>& numbers) {
-        tab.FillPodvsList(numbers);
-        graph.FillPodvsList(numbers);
+        tab.FillSuspensionList(numbers);
+        graph.FillSuspensionList(numbers);
     }
     // What the user sees: the chart or the status text, never both.
     bool ChartShown() const {
@@ -205,7 +205,7 @@ void TstGraphTab::enteringCopiesTheRecordsChoice() {
     // A list the registry left behind (the records were cleared and the view refilled its
     // own) is made the same again, so that one index means one suspension in both.
     f.graph.hide();
-    f.graph.FillPodvsList({7});
+    f.graph.FillSuspensionList({7});
     f.graph.show();
     QCOMPARE(f.graph.cbbPodvNum->count(), f.tab.CombPodvs->count());
     QCOMPARE(f.graph.cbbPodvNum->currentText(), f.tab.CombPodvs->currentText());

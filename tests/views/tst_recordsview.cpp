@@ -201,7 +201,7 @@ void TstRecordsView::sensorColumns() {
     f.tab.RefreshView();
     QCOMPARE(shown(), 5); // only suspension 5 of the registered ones has records
     // Only rows of an unregistered suspension in view: no level column.
-    f.tab.FillPodvsList({5, 9});
+    f.tab.FillSuspensionList({5, 9});
     f.tab.CombPodvs->addItem(QStringLiteral("200"));
     f.tab.CombPodvs->setCurrentIndex(2);
     f.tab.rgFiltPodv->SetItemIndex(2);
@@ -258,7 +258,7 @@ void TstRecordsView::filtersAndPrint() {
     f.Add(kDay2.addSecs(60), 2, 3, {1, 2, 3});
     f.Add(kDay2.addSecs(120), 2, 3, {1, 2, 3});
     f.Refresh();
-    f.tab.FillPodvsList({1, 2});
+    f.tab.FillSuspensionList({1, 2});
     QCOMPARE(f.DateItems(), QStringList({"01.05.2024", "02.05.2024"}));
     QCOMPARE(f.tab.CombDate->currentText(), QStringLiteral("02.05.2024"));
     // Both off: every row, no printing.
@@ -314,7 +314,7 @@ void TstRecordsView::currentNumberDoesNotFollowSelection() {
     f.tab.dbg3->setCurrentIndex(f.tab.model->index(1, 0)); // suspension 8
     f.tab.rgFiltPodv->SetItemIndex(1);
     QCOMPARE(f.tab.RecordCount(), 1);
-    QCOMPARE(f.tab.Filter().rememberedPodv, 8);
+    QCOMPARE(f.tab.Filter().rememberedSuspension, 8);
     // Moving on and refreshing keeps suspension 8.
     f.tab.rgFiltDate->SetItemIndex(2);
     f.tab.CombDateChange();
@@ -334,7 +334,7 @@ void TstRecordsView::graphTabOnlyInServiceMode() {
         f.tab.ServiceMode = service;
         f.Add(kDay1, 7, 3, {1, 2, 3});
         f.Refresh();
-        f.tab.FillPodvsList({7});
+        f.tab.FillSuspensionList({7});
         f.tab.rgFiltPodv->SetItemIndex(1);
         f.tab.rgFiltPodv->SetItemIndex(2);
         f.tab.rgFiltPodv->SetItemIndex(0);

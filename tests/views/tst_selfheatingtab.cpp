@@ -169,8 +169,8 @@ private slots:
         QCOMPARE(f.captions.last(), QString("Самосогревание (2)"));
         f.tab.grFindings->setCurrentCell(1, 0);
         RecordFilter onlyTwo;
-        onlyTwo.podv = RecordFilter::PodvChosen;
-        onlyTwo.podvText = "2";
+        onlyTwo.suspension = RecordFilter::SuspensionChosen;
+        onlyTwo.suspensionText = "2";
         model.ApplyFilter(onlyTwo, QDate(2026, 11, 5));
         f.settings.setInteger(K::Decs, 2); // the texts again, the same findings
         QCOMPARE(f.tab.grFindings->currentRow(), 1);

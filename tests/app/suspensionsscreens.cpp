@@ -1,7 +1,7 @@
 // Renders the Suspensions tab of the main window with a dozen suspensions into
-// PNG files, for looking at the layout: rof2-podvs-screens OUTDIR. Not a test.
+// PNG files, for looking at the layout: rof2-suspensions-screens OUTDIR. Not a test.
 #include "common/mainwindowfixture.h"
-#include "views/podvstab.h"
+#include "views/suspensionstab.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,18 +53,18 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     w.PC1->setCurrentWidget(w.tsPodvs);
-    Save(w, out, "podvs-tab.png");
+    Save(w, out, "suspensions-tab.png");
     w.resize(1000, 640);
-    Save(w, out, "podvs-tab-wide.png");
+    Save(w, out, "suspensions-tab-wide.png");
 
     // A new row half typed: the indicator and the navigator's save and cancel.
-    PodvsTab& t = *w.tsPodvs;
+    SuspensionsTab& t = *w.tsPodvs;
     t.dbgPodvs->setFocus();
     t.dbgPodvs->GoToRow(5);
     QTest::mouseClick(t.DBNPodvs->ButtonAt(DbNavigator::Insert), Qt::LeftButton);
     t.Model().setData(t.Model().index(t.Model().PendingRow(), 0), "30", Qt::EditRole);
     t.Model().setData(t.Model().index(t.Model().PendingRow(), 1), "12", Qt::EditRole);
-    Save(w, out, "podvs-tab-inserting.png");
+    Save(w, out, "suspensions-tab-inserting.png");
     w.close();
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "views/podvsgrid.h"
+#include "views/suspensiongrid.h"
 
 #include "views/hinttext.h"
 
@@ -13,10 +13,10 @@
 
 namespace rof2 {
 
-// --- PodvsDelegate ---
+// --- SuspensionDelegate ---
 
-QWidget* PodvsDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                     const QModelIndex& index) const {
+QWidget* SuspensionDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                          const QModelIndex& index) const {
     auto* e = new QLineEdit(parent);
     e->setFrame(false);
     if (index.column() == SuspensionModel::ColComment) {
@@ -29,13 +29,13 @@ QWidget* PodvsDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         e->setAlignment(Qt::AlignCenter);
     }
     const int row = index.row();
-    auto* self = const_cast<PodvsDelegate*>(this);
+    auto* self = const_cast<SuspensionDelegate*>(this);
     connect(e, &QLineEdit::textEdited, self, [self, row] { emit self->typingStarted(row); });
     editor_ = e;
     return e;
 }
 
-bool PodvsDelegate::eventFilter(QObject* object, QEvent* event) {
+bool SuspensionDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QWidget*>(object);
     if (editor && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
@@ -49,16 +49,16 @@ bool PodvsDelegate::eventFilter(QObject* object, QEvent* event) {
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
-// --- PodvsGrid ---
+// --- SuspensionGrid ---
 
-QString PodvsGrid::StandingHint() {
+QString SuspensionGrid::StandingHint() {
     return QStringLiteral("Редактор подвесок.\r\n"
                           "Номер подвески и количество датчиков обязательно должны иметь "
                           "ненулевые значения.\r\n"
                           "Описание может содержать любую информацию, заполняется по желанию.");
 }
 
-QString PodvsGrid::TitleHint(int gridColumn) {
+QString SuspensionGrid::TitleHint(int gridColumn) {
     switch (gridColumn) {
     case 1:
         return QStringLiteral("Заводской номер подвески.\rОбязательно должен иметь значение!\r"
@@ -75,8 +75,8 @@ QString PodvsGrid::TitleHint(int gridColumn) {
     }
 }
 
-PodvsGrid::PodvsGrid(SuspensionModel* model, QWidget* parent)
-    : QTableView(parent), model_(model), delegate_(new PodvsDelegate(this)) {
+SuspensionGrid::SuspensionGrid(SuspensionModel* model, QWidget* parent)
+    : QTableView(parent), model_(model), delegate_(new SuspensionDelegate(this)) {
     setObjectName(QStringLiteral("dbgPodvs"));
     setModel(model_);
     setItemDelegate(delegate_);
@@ -101,7 +101,7 @@ PodvsGrid::PodvsGrid(SuspensionModel* model, QWidget* parent)
     v->setSectionsClickable(false);
     v->setHighlightSections(false);
 
-    connect(delegate_, &PodvsDelegate::typingStarted, this, [this](int row) {
+    connect(delegate_, &SuspensionDelegate::typingStarted, this, [this](int row) {
         if (model_->PendingRow() != row)
             model_->Edit(row);
     });
@@ -124,7 +124,7 @@ PodvsGrid::PodvsGrid(SuspensionModel* model, QWidget* parent)
     });
 }
 
-void PodvsGrid::SizeColumns() {
+void SuspensionGrid::SizeColumns() {
     // 50 and 56 pixels as designed; wider only where this platform's font would
     // not fit the title into them.
     QHeaderView* h = horizontalHeader();
@@ -137,22 +137,22 @@ void PodvsGrid::SizeColumns() {
     }
 }
 
-void PodvsGrid::changeEvent(QEvent* e) {
+void SuspensionGrid::changeEvent(QEvent* e) {
     QTableView::changeEvent(e);
     if (e->type() == QEvent::FontChange)
         SizeColumns();
 }
 
-QString PodvsGrid::Hint() const {
+QString SuspensionGrid::Hint() const {
     return property("hint").toString();
 }
 
-void PodvsGrid::SetHint(const QString& hint) {
+void SuspensionGrid::SetHint(const QString& hint) {
     setProperty("hint", hint);
     setToolTip(ForScreen(hint));
 }
 
-QPoint PodvsGrid::CellAt(const QWidget* part, const QPoint& pos) const {
+QPoint SuspensionGrid::CellAt(const QWidget* part, const QPoint& pos) const {
     const QPoint outside(-1, -1);
     if (part == viewport()) {
         const int r = rowAt(pos.y()), c = columnAt(pos.x());
@@ -171,7 +171,7 @@ QPoint PodvsGrid::CellAt(const QWidget* part, const QPoint& pos) const {
     return outside;
 }
 
-void PodvsGrid::PointerMoved(const QWidget* part, const QPoint& pos) {
+void SuspensionGrid::PointerMoved(const QWidget* part, const QPoint& pos) {
     const QPoint cell = CellAt(part, pos);
     if (cell == lastCell_)
         return;
@@ -183,7 +183,7 @@ void PodvsGrid::PointerMoved(const QWidget* part, const QPoint& pos) {
         ShowHint(part->mapToGlobal(pos), ForScreen(Hint()), const_cast<QWidget*>(part));
 }
 
-bool PodvsGrid::eventFilter(QObject* watched, QEvent* e) {
+bool SuspensionGrid::eventFilter(QObject* watched, QEvent* e) {
     auto* part = qobject_cast<QWidget*>(watched);
     if (part && e->type() == QEvent::MouseMove) {
         PointerMoved(part, static_cast<QMouseEvent*>(e)->position().toPoint());
@@ -196,7 +196,7 @@ bool PodvsGrid::eventFilter(QObject* watched, QEvent* e) {
     return QTableView::eventFilter(watched, e);
 }
 
-void PodvsGrid::SubmitEditor() {
+void SuspensionGrid::SubmitEditor() {
     QWidget* editor = delegate_->Editor();
     if (state() == QAbstractItemView::EditingState && editor) {
         commitData(editor);
@@ -204,13 +204,13 @@ void PodvsGrid::SubmitEditor() {
     }
 }
 
-void PodvsGrid::DiscardEditor() {
+void SuspensionGrid::DiscardEditor() {
     QWidget* editor = delegate_->Editor();
     if (state() == QAbstractItemView::EditingState && editor)
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
-QModelIndex PodvsGrid::Guarded(const QModelIndex& target) {
+QModelIndex SuspensionGrid::Guarded(const QModelIndex& target) {
     const QModelIndex cur = currentIndex();
     if (!target.isValid() || !model_->Pending() || (cur.isValid() && target.row() == cur.row()))
         return target;
@@ -231,7 +231,7 @@ QModelIndex PodvsGrid::Guarded(const QModelIndex& target) {
     return model_->index(row, column);
 }
 
-bool PodvsGrid::GoToRow(int row) {
+bool SuspensionGrid::GoToRow(int row) {
     SubmitEditor();
     if (row < 0 || row >= model_->RowCount())
         return false;
@@ -243,7 +243,7 @@ bool PodvsGrid::GoToRow(int row) {
     return !model_->Pending() || target.row() == model_->PendingRow();
 }
 
-QModelIndex PodvsGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+QModelIndex SuspensionGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     const QModelIndex cur = currentIndex();
     const int lastColumn = SuspensionModel::kColumnCount - 1;
     QModelIndex next;
@@ -259,7 +259,7 @@ QModelIndex PodvsGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
     return Guarded(next);
 }
 
-void PodvsGrid::CopySelection() {
+void SuspensionGrid::CopySelection() {
     QModelIndexList cells = selectionModel()->selectedIndexes();
     if (cells.isEmpty() && currentIndex().isValid())
         cells << currentIndex();
@@ -279,12 +279,12 @@ void PodvsGrid::CopySelection() {
     QGuiApplication::clipboard()->setText(text);
 }
 
-void PodvsGrid::ClearCell(const QModelIndex& index) {
+void SuspensionGrid::ClearCell(const QModelIndex& index) {
     if (index.isValid())
         model_->setData(index, QString(), Qt::EditRole);
 }
 
-void PodvsGrid::keyPressEvent(QKeyEvent* e) {
+void SuspensionGrid::keyPressEvent(QKeyEvent* e) {
     const QModelIndex cur = currentIndex();
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
@@ -334,7 +334,7 @@ void PodvsGrid::keyPressEvent(QKeyEvent* e) {
     e->accept();
 }
 
-void PodvsGrid::mousePressEvent(QMouseEvent* e) {
+void SuspensionGrid::mousePressEvent(QMouseEvent* e) {
     SubmitEditor();
     const QModelIndex cur = currentIndex();
     const QModelIndex hit = indexAt(e->position().toPoint());

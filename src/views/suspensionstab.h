@@ -6,8 +6,8 @@
 #include "models/suspensionmodel.h"
 #include "views/dbnavigator.h"
 #include "views/dialogservice.h"
-#include "views/podvsgrid.h"
 #include "views/registrymessages.h"
+#include "views/suspensiongrid.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -21,7 +21,7 @@ namespace rof2 {
 
 class RecordsTab;
 
-class PodvsTab : public QWidget {
+class SuspensionsTab : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Таблица термоподвесок");
@@ -30,10 +30,10 @@ public:
         QStringLiteral("Вы дейтвительно хотите удалить подвеску?");
     static const std::array<QString, DbNavigator::kButtonCount>& NavigatorHints();
 
-    PodvsTab(Rof2Store& store, DialogService& dialogs, QWidget* parent = nullptr);
+    SuspensionsTab(Rof2Store& store, DialogService& dialogs, QWidget* parent = nullptr);
 
     QLabel* lblTitle;
-    PodvsGrid* dbgPodvs;
+    SuspensionGrid* dbgPodvs;
     QGroupBox* gr1; // the bottom group holding the navigator
     DbNavigator* DBNPodvs;
     SuspensionModel& Model() { return *model_; }
@@ -42,7 +42,7 @@ public:
     // order; each shows them as plain decimal text ("7", not "007") with the first
     // selected. The records view fills CombPodvs with its change handler held off,
     // so the refill runs no filtering; the graph fills cbbPodvNum.
-    std::function<void(const std::vector<int>&)> FillPodvsList;
+    std::function<void(const std::vector<int>&)> FillSuspensionList;
     std::function<void(const std::vector<int>&)> FillGraphList;
     // Refills those lists from the table (after every save and deletion, and at
     // start-up); re-reads the grid when it is on screen.

@@ -1,8 +1,8 @@
 // The Suspensions tab in the real main window while an import runs: an edit under way and
 // the import's new and refused suspensions.
 #include "common/mainwindowfixture.h"
-#include "views/podvstab.h"
 #include "views/recordstab.h"
+#include "views/suspensionstab.h"
 
 #include <QtTest>
 
@@ -147,4 +147,4 @@ private slots:
 };
 
 QTEST_MAIN(TestPodvsImport)
-#include "tst_podvsimport.moc"
+#include "tst_suspensionimport.moc"

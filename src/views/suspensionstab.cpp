@@ -1,4 +1,4 @@
-#include "views/podvstab.h"
+#include "views/suspensionstab.h"
 
 #include "views/recordsgrid.h"
 #include "views/recordstab.h"
@@ -13,7 +13,7 @@
 
 namespace rof2 {
 
-const std::array<QString, DbNavigator::kButtonCount>& PodvsTab::NavigatorHints() {
+const std::array<QString, DbNavigator::kButtonCount>& SuspensionsTab::NavigatorHints() {
     // The double spaces are the program's own.
     static const std::array<QString, DbNavigator::kButtonCount> hints = {
         QStringLiteral("Первая подвеска"),        QStringLiteral("Предыдущая  подвеска"),
@@ -25,7 +25,7 @@ const std::array<QString, DbNavigator::kButtonCount>& PodvsTab::NavigatorHints()
     return hints;
 }
 
-PodvsTab::PodvsTab(Rof2Store& store, DialogService& dialogs, QWidget* parent)
+SuspensionsTab::SuspensionsTab(Rof2Store& store, DialogService& dialogs, QWidget* parent)
     : QWidget(parent), store_(store), dialogs_(dialogs), model_(new SuspensionModel(store, this)) {
     setObjectName(QStringLiteral("tsPodvs"));
     auto* lay = new QVBoxLayout(this);
@@ -43,7 +43,7 @@ PodvsTab::PodvsTab(Rof2Store& store, DialogService& dialogs, QWidget* parent)
     lblTitle->setFont(f);
     lay->addWidget(lblTitle);
 
-    dbgPodvs = new PodvsGrid(model_, this);
+    dbgPodvs = new SuspensionGrid(model_, this);
     lay->addWidget(dbgPodvs, 1);
 
     gr1 = new QGroupBox(this);
@@ -59,20 +59,20 @@ PodvsTab::PodvsTab(Rof2Store& store, DialogService& dialogs, QWidget* parent)
     lay->addWidget(gr1);
 
     dbgPodvs->LeaveRow = [this] { return LeaveRow(); };
-    connect(dbgPodvs, &PodvsGrid::insertRequested, this, &PodvsTab::InsertRow);
-    connect(dbgPodvs, &PodvsGrid::deleteRequested, this, &PodvsTab::DeleteRow);
-    connect(dbgPodvs, &PodvsGrid::cancelRequested, this, &PodvsTab::CancelRow);
-    connect(dbgPodvs, &PodvsGrid::focusLeft, this, [this] {
+    connect(dbgPodvs, &SuspensionGrid::insertRequested, this, &SuspensionsTab::InsertRow);
+    connect(dbgPodvs, &SuspensionGrid::deleteRequested, this, &SuspensionsTab::DeleteRow);
+    connect(dbgPodvs, &SuspensionGrid::cancelRequested, this, &SuspensionsTab::CancelRow);
+    connect(dbgPodvs, &SuspensionGrid::focusLeft, this, [this] {
         // A new row left untouched is dropped when the grid loses the keyboard.
         if (model_->GetState() == SuspensionModel::State::Insert && !model_->Modified() &&
             !model_->Cancel())
             dialogs_.Beep();
     });
-    connect(DBNPodvs, &DbNavigator::clicked, this, &PodvsTab::NavigatorClicked);
-    connect(model_, &SuspensionModel::stateChanged, this, &PodvsTab::UpdateNavigator);
-    connect(model_, &QAbstractItemModel::modelReset, this, &PodvsTab::UpdateNavigator);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &PodvsTab::UpdateNavigator);
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, &PodvsTab::UpdateNavigator);
+    connect(DBNPodvs, &DbNavigator::clicked, this, &SuspensionsTab::NavigatorClicked);
+    connect(model_, &SuspensionModel::stateChanged, this, &SuspensionsTab::UpdateNavigator);
+    connect(model_, &QAbstractItemModel::modelReset, this, &SuspensionsTab::UpdateNavigator);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &SuspensionsTab::UpdateNavigator);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &SuspensionsTab::UpdateNavigator);
     connect(dbgPodvs->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 model_->SetIndicatorRow(current.isValid() ? current.row() : -1);
@@ -81,7 +81,7 @@ PodvsTab::PodvsTab(Rof2Store& store, DialogService& dialogs, QWidget* parent)
     UpdateNavigator();
 }
 
-std::vector<int> PodvsTab::SuspensionNumbers() const {
+std::vector<int> SuspensionsTab::SuspensionNumbers() const {
     std::vector<int> out;
     for (const SuspensionRow& r : store_.Suspensions()) {
         if (r.nomer)
@@ -90,12 +90,12 @@ std::vector<int> PodvsTab::SuspensionNumbers() const {
     return out;
 }
 
-int PodvsTab::CurrentRow() const {
+int SuspensionsTab::CurrentRow() const {
     const QModelIndex i = dbgPodvs->currentIndex();
     return i.isValid() ? i.row() : -1;
 }
 
-void PodvsTab::SelectRow(int row, int column) {
+void SuspensionsTab::SelectRow(int row, int column) {
     if (row < 0 || row >= model_->RowCount())
         return;
     if (column < 0) {
@@ -107,7 +107,7 @@ void PodvsTab::SelectRow(int row, int column) {
     dbgPodvs->scrollTo(i);
 }
 
-void PodvsTab::RefreshSuspensionLists() {
+void SuspensionsTab::RefreshSuspensionLists() {
     // The grid is re-read only while it is on screen; it comes back to the same
     // row number, as the user left it.
     if (shown_ && !model_->Pending()) {
@@ -120,8 +120,8 @@ void PodvsTab::RefreshSuspensionLists() {
     }
 
     const std::vector<int> numbers = SuspensionNumbers();
-    if (FillPodvsList)
-        FillPodvsList(numbers);
+    if (FillSuspensionList)
+        FillSuspensionList(numbers);
     // The graph's list is emptied too when the registry is: it must not offer
     // suspensions that no longer exist.
     if (FillGraphList)
@@ -129,7 +129,7 @@ void PodvsTab::RefreshSuspensionLists() {
     emit suspensionsChanged();
 }
 
-void PodvsTab::ShowRegistryMessage(const StoreViolation& violation) {
+void SuspensionsTab::ShowRegistryMessage(const StoreViolation& violation) {
     const RegistryMessage message = BuildRegistryMessage(violation);
     dialogs_.Beep();
     if (ShowStatus)
@@ -138,7 +138,7 @@ void PodvsTab::ShowRegistryMessage(const StoreViolation& violation) {
                      DialogService::Icon::Warning);
 }
 
-bool PodvsTab::SaveRow() {
+bool SuspensionsTab::SaveRow() {
     dbgPodvs->SubmitEditor();
     if (!model_->Pending())
         return true;
@@ -159,7 +159,7 @@ bool PodvsTab::SaveRow() {
     return false;
 }
 
-bool PodvsTab::LeaveRow() {
+bool SuspensionsTab::LeaveRow() {
     if (!model_->Pending())
         return true;
     if (model_->Modified())
@@ -169,7 +169,7 @@ bool PodvsTab::LeaveRow() {
     return true;
 }
 
-void PodvsTab::InsertRow(bool append) {
+void SuspensionsTab::InsertRow(bool append) {
     dbgPodvs->SubmitEditor();
     // Down on an untouched new row at the end: it is already there.
     if (append && model_->GetState() == SuspensionModel::State::Insert && !model_->Modified() &&
@@ -183,7 +183,7 @@ void PodvsTab::InsertRow(bool append) {
         SelectRow(row, 0);
 }
 
-void PodvsTab::DeleteRow() {
+void SuspensionsTab::DeleteRow() {
     dbgPodvs->SubmitEditor();
     const int row = CurrentRow();
     if (row < 0 || row >= model_->RowCount())
@@ -204,7 +204,7 @@ void PodvsTab::DeleteRow() {
     RefreshSuspensionLists();
 }
 
-void PodvsTab::CancelRow() {
+void SuspensionsTab::CancelRow() {
     dbgPodvs->DiscardEditor();
     const int row = CurrentRow();
     const int column = dbgPodvs->currentIndex().column();
@@ -214,7 +214,7 @@ void PodvsTab::CancelRow() {
         SelectRow(std::clamp(row, 0, model_->RowCount() - 1), column);
 }
 
-void PodvsTab::EditRow() {
+void SuspensionsTab::EditRow() {
     dbgPodvs->SubmitEditor();
     if (model_->RowCount() == 0) {
         InsertRow(true); // editing an empty registry starts its first row
@@ -223,7 +223,7 @@ void PodvsTab::EditRow() {
     model_->Edit(std::max(0, CurrentRow()));
 }
 
-void PodvsTab::RefreshRows() {
+void SuspensionsTab::RefreshRows() {
     dbgPodvs->SubmitEditor();
     if (!LeaveRow())
         return;
@@ -239,7 +239,7 @@ void PodvsTab::RefreshRows() {
     SelectRow(found >= 0 ? found : std::clamp(row, 0, model_->RowCount() - 1), column);
 }
 
-void PodvsTab::NavigatorClicked(DbNavigator::Button b) {
+void SuspensionsTab::NavigatorClicked(DbNavigator::Button b) {
     const int row = std::max(0, CurrentRow());
     switch (b) {
     case DbNavigator::First:
@@ -276,7 +276,7 @@ void PodvsTab::NavigatorClicked(DbNavigator::Button b) {
     dbgPodvs->setFocus(Qt::OtherFocusReason);
 }
 
-void PodvsTab::UpdateNavigator() {
+void SuspensionsTab::UpdateNavigator() {
     const bool on = shown_;
     const int n = model_->RowCount();
     const int row = CurrentRow();
@@ -294,7 +294,7 @@ void PodvsTab::UpdateNavigator() {
     DBNPodvs->SetButtonEnabled(B::Refresh, on);
 }
 
-void PodvsTab::tsPodvsShow() {
+void SuspensionsTab::tsPodvsShow() {
     shown_ = true;
     const int keep = CurrentRow();
     if (!model_->Reload())
@@ -311,7 +311,7 @@ void PodvsTab::tsPodvsShow() {
     UpdateNavigator();
 }
 
-void PodvsTab::tsPodvsHide() {
+void SuspensionsTab::tsPodvsHide() {
     shown_ = false;
     dbgPodvs->DiscardEditor();
     // Leaving the tab drops any unsaved change without a question.
@@ -320,20 +320,20 @@ void PodvsTab::tsPodvsHide() {
     UpdateNavigator();
 }
 
-void PodvsTab::showEvent(QShowEvent* e) {
+void SuspensionsTab::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!e->spontaneous())
         tsPodvsShow();
 }
 
-void PodvsTab::hideEvent(QHideEvent* e) {
+void SuspensionsTab::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     if (!e->spontaneous())
         tsPodvsHide();
 }
 
-void PodvsTab::FollowRecords(RecordsTab& records) {
-    FillPodvsList = [&records](const std::vector<int>& n) { records.FillPodvsList(n); };
+void SuspensionsTab::FollowRecords(RecordsTab& records) {
+    FillSuspensionList = [&records](const std::vector<int>& n) { records.FillSuspensionList(n); };
     records.RegisteredNumbers = [this] { return SuspensionNumbers(); };
     CurrentRecordSuspension = [&records]() -> std::optional<int> {
         const QModelIndex i = records.dbg3->currentIndex();
@@ -341,7 +341,7 @@ void PodvsTab::FollowRecords(RecordsTab& records) {
             return std::nullopt;
         return records.model->RowAt(i.row()).podvN;
     };
-    connect(this, &PodvsTab::suspensionsChanged, &records, &RecordsTab::ReloadSuspensions);
+    connect(this, &SuspensionsTab::suspensionsChanged, &records, &RecordsTab::ReloadSuspensions);
 }
 
 } // namespace rof2

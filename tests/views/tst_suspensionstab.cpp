@@ -3,9 +3,9 @@
 #include "common/fakedialogs.h"
 #include "common/mainwindowfixture.h"
 #include "models/optionmodel.h"
-#include "views/podvstab.h"
 #include "views/recordsgrid.h"
 #include "views/recordstab.h"
+#include "views/suspensionstab.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,7 +36,7 @@ struct PodvsFixture {
     QWidget window;
     QTabWidget* pages = nullptr;
     RecordsTab* records = nullptr;
-    PodvsTab* podvs = nullptr;
+    SuspensionsTab* suspensions = nullptr;
     QLineEdit* elsewhere = nullptr;
     QStringList status;                   // status panel 3, every text put there
     std::vector<std::vector<int>> graph;  // what the graph's list was given
@@ -49,17 +49,17 @@ struct PodvsFixture {
         pages = new QTabWidget(&window);
         records = new RecordsTab(options);
         records->SetStore(&store);
-        podvs = new PodvsTab(store, dialogs);
+        suspensions = new SuspensionsTab(store, dialogs);
         pages->addTab(records, "&Записи");
-        pages->addTab(podvs, "Подвески");
+        pages->addTab(suspensions, "Подвески");
         elsewhere = new QLineEdit(&window);
         lay->addWidget(pages);
         lay->addWidget(elsewhere);
-        podvs->ShowStatus = [this](const QString& t) { status << t; };
-        podvs->FollowRecords(*records);
-        podvs->FillGraphList = [this](const std::vector<int>& n) { graph.push_back(n); };
+        suspensions->ShowStatus = [this](const QString& t) { status << t; };
+        suspensions->FollowRecords(*records);
+        suspensions->FillGraphList = [this](const std::vector<int>& n) { graph.push_back(n); };
         // The test names the records view's current record itself.
-        podvs->CurrentRecordSuspension = [this] { return currentRecordPodv; };
+        suspensions->CurrentRecordSuspension = [this] { return currentRecordPodv; };
         window.resize(760, 420);
     }
 
@@ -69,18 +69,18 @@ struct PodvsFixture {
     }
     // Start-up: the lists are filled, the records tab is the page shown.
     void Start() {
-        podvs->RefreshSuspensionLists();
+        suspensions->RefreshSuspensionLists();
         records->tsRecordsShow();
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
     }
     void ShowPodvs() {
-        pages->setCurrentWidget(podvs);
-        podvs->dbgPodvs->setFocus();
+        pages->setCurrentWidget(suspensions);
+        suspensions->dbgPodvs->setFocus();
         QCoreApplication::processEvents();
     }
-    PodvsGrid* Grid() const { return podvs->dbgPodvs; }
-    SuspensionModel& Model() const { return podvs->Model(); }
+    SuspensionGrid* Grid() const { return suspensions->dbgPodvs; }
+    SuspensionModel& Model() const { return suspensions->Model(); }
 
     // Keys go where the keyboard is: the grid or its open cell editor.
     QWidget* KeyTarget() const {
@@ -115,7 +115,7 @@ struct PodvsFixture {
         Type(comment);
     }
     void Click(DbNavigator::Button b) {
-        QTest::mouseClick(podvs->DBNPodvs->ButtonAt(b), Qt::LeftButton);
+        QTest::mouseClick(suspensions->DBNPodvs->ButtonAt(b), Qt::LeftButton);
     }
 
     QString Cell(int row, int column) const {
@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(f.Cell(row, SuspensionModel::ColNomer), shownNomer);
         QCOMPARE(f.Cell(row, SuspensionModel::ColSensCnt), sensCnt);
         QCOMPARE(f.Cell(row, SuspensionModel::ColComment), QString("как набрано"));
-        QVERIFY(f.podvs->DBNPodvs->ButtonAt(DbNavigator::Post)->isEnabled());
+        QVERIFY(f.suspensions->DBNPodvs->ButtonAt(DbNavigator::Post)->isEnabled());
 
         // The user corrects the value and saves: one row more or one row changed.
         f.Grid()->setCurrentIndex(f.Model().index(row, SuspensionModel::ColNomer));
@@ -489,7 +489,7 @@ private slots:
         f.Podv(2, 3);
         f.Start();
         f.ShowPodvs();
-        auto* nav = f.podvs->DBNPodvs;
+        auto* nav = f.suspensions->DBNPodvs;
         for (int i = 0; i < DbNavigator::kButtonCount; ++i)
             QCOMPARE(nav->ButtonAt(DbNavigator::Button(i))->property("hint").toString(), hints[i]);
         auto enabled = [nav](DbNavigator::Button b) { return nav->ButtonAt(b)->isEnabled(); };
@@ -515,8 +515,8 @@ private slots:
         f.Podv(1, 3);
         f.Start();
         f.ShowPodvs();
-        PodvsGrid* g = f.Grid();
-        QCOMPARE(g->Hint(), PodvsGrid::StandingHint());
+        SuspensionGrid* g = f.Grid();
+        QCOMPARE(g->Hint(), SuspensionGrid::StandingHint());
         QVERIFY(g->Hint().count("\r\n") == 2);
         QHeaderView* h = g->horizontalHeader();
         const int y = h->height() / 2;
@@ -543,7 +543,7 @@ private slots:
         f.Podv(9, 4);
         f.Start();
         f.ShowPodvs();
-        PodvsGrid* g = f.Grid();
+        SuspensionGrid* g = f.Grid();
         g->setCurrentIndex(f.Model().index(0, SuspensionModel::ColComment));
         f.Key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("первый"));
@@ -570,4 +570,4 @@ private slots:
 };
 
 QTEST_MAIN(TestPodvsTab)
-#include "tst_podvstab.moc"
+#include "tst_suspensionstab.moc"

@@ -15,7 +15,7 @@ namespace rof2 {
 
 // The cell editors: whole numbers for the number and the sensor count, at most
 // 128 characters for the description; Enter acts like Tab.
-class PodvsDelegate : public QStyledItemDelegate {
+class SuspensionDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -34,7 +34,7 @@ private:
     mutable QPointer<QWidget> editor_;
 };
 
-class PodvsGrid : public QTableView {
+class SuspensionGrid : public QTableView {
     Q_OBJECT
 public:
     static constexpr int kNomerWidth = 50;
@@ -45,7 +45,7 @@ public:
     // The hint over the title cell of a grid column (0 is the indicator; -1 outside).
     static QString TitleHint(int gridColumn);
 
-    PodvsGrid(SuspensionModel* model, QWidget* parent = nullptr);
+    SuspensionGrid(SuspensionModel* model, QWidget* parent = nullptr);
     SuspensionModel* Model() const { return model_; }
 
     // Asked before the cursor leaves the current row; false keeps it there.
@@ -90,7 +90,7 @@ private:
     void ClearCell(const QModelIndex& index);
 
     SuspensionModel* model_;
-    PodvsDelegate* delegate_;
+    SuspensionDelegate* delegate_;
     QPoint lastCell_{-1, -1};
 };
 
