@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include "models/recordset.h"
+
 namespace rof2::cli {
 
 bool Arguments::TakeFlag(const QString& name) {
@@ -54,6 +56,20 @@ bool Arguments::CheckNothingLeft() {
                  ? QStringLiteral("неизвестный параметр %1").arg(first)
                  : QStringLiteral("лишний аргумент %1").arg(first));
     return false;
+}
+
+std::optional<int> ParseSuspension(const QString& text) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1 || n > SuspensionIndex::kMaxNomer)
+        return std::nullopt;
+    return n;
+}
+
+QString BadSuspensionText(const QString& text) {
+    return QStringLiteral("номер подвески «%1» не число от 1 до %2")
+        .arg(text)
+        .arg(SuspensionIndex::kMaxNomer);
 }
 
 } // namespace rof2::cli

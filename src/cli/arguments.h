@@ -36,4 +36,9 @@ private:
     QString error_;
 };
 
+// The value of --suspension: a number as the records carry them (1 ... 256). Nothing when
+// it is no such number; BadSuspensionText says why.
+std::optional<int> ParseSuspension(const QString& text);
+QString BadSuspensionText(const QString& text);
+
 } // namespace rof2::cli

@@ -49,13 +49,10 @@ int Run(CliSession& s, Arguments& args) {
             return UsageError(s, QStringLiteral("дата «%1» не в виде ДД.ММ.ГГГГ").arg(*date));
     }
     if (suspensionArg) {
-        bool ok = false;
-        const int n = suspensionArg->toInt(&ok);
-        if (!ok || n < 1 || n > SuspensionIndex::kMaxNomer)
-            return UsageError(s, QStringLiteral("номер подвески «%1» не число от 1 до %2")
-                                     .arg(*suspensionArg)
-                                     .arg(SuspensionIndex::kMaxNomer));
-        req.suspension = n;
+        const std::optional<int> n = ParseSuspension(*suspensionArg);
+        if (!n)
+            return UsageError(s, BadSuspensionText(*suspensionArg));
+        req.suspension = *n;
     }
 
     if (const int rc = s.OpenStore(CliSession::StoreUse::Existing))

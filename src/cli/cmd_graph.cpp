@@ -25,12 +25,11 @@ int Run(CliSession& s, Arguments& args) {
     GraphPictureRequest request;
     if (!suspensionArg)
         return UsageError(s, QStringLiteral("не указана подвеска (--suspension N)"));
+    const std::optional<int> suspension = ParseSuspension(*suspensionArg);
+    if (!suspension)
+        return UsageError(s, BadSuspensionText(*suspensionArg));
+    request.suspension = *suspension;
     bool ok = false;
-    request.suspension = suspensionArg->toInt(&ok);
-    if (!ok || request.suspension < 1 || request.suspension > SuspensionIndex::kMaxNomer)
-        return UsageError(s, QStringLiteral("номер подвески «%1» не число от 1 до %2")
-                                 .arg(*suspensionArg)
-                                 .arg(SuspensionIndex::kMaxNomer));
     if (level && allLevels)
         return UsageError(s, QStringLiteral("--level и --all-levels нельзя указать вместе"));
     if (allLevels)

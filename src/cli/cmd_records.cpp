@@ -57,14 +57,11 @@ int Run(CliSession& s, Arguments& args) {
         filter.date = RecordFilter::DateToday;
     }
     if (suspensionArg) {
-        bool ok = false;
-        const int n = suspensionArg->toInt(&ok);
-        if (!ok || n < 1 || n > SuspensionIndex::kMaxNomer)
-            return UsageError(s, QStringLiteral("номер подвески «%1» не число от 1 до %2")
-                                     .arg(*suspensionArg)
-                                     .arg(SuspensionIndex::kMaxNomer));
+        const std::optional<int> n = ParseSuspension(*suspensionArg);
+        if (!n)
+            return UsageError(s, BadSuspensionText(*suspensionArg));
         filter.suspension = RecordFilter::SuspensionChosen;
-        filter.suspensionText = QString::number(n);
+        filter.suspensionText = QString::number(*n);
     }
     ListFormat form = s.Json() ? ListFormat::Json : ListFormat::Table;
     if (format) {

@@ -15,7 +15,7 @@ const QString kGlobalHelp = QStringLiteral(
     "  --simulate      работать с имитатором РОФ-2 (хранится в папке данных)\n"
     "  --trace         выводить обмен с РОФ-2 байт за байтом в stderr\n"
     "  --json          выводить результат одним объектом JSON в stdout\n"
-    "  --help          эта справка; COMMAND --help: справка по команде\n"
+    "  --help          эта справка; КОМАНДА --help: справка по команде\n"
     "  --version       версия программы\n");
 
 } // namespace
