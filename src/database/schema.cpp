@@ -150,7 +150,7 @@ QStringList SchemaStatements() {
             "  %2,\n"
             "  Comment VARCHAR(128)"
             " CONSTRAINT Comment_max CHECK (Comment IS NULL OR length(Comment) <= 128),\n"
-            "  CONSTRAINT SuspensionsKey PRIMARY KEY (Nomer)\n"
+            "  CONSTRAINT PodvsKey PRIMARY KEY (Nomer)\n"
             ") WITHOUT ROWID")
             .arg(IntegerField(QStringLiteral("Nomer"), "SMALLINT", 1, 255),
                  IntegerField(QStringLiteral("SensCnt"), "SMALLINT", 1, 24));
@@ -169,7 +169,7 @@ QStringList SchemaStatements() {
     return {
         rof2,
         QStringLiteral("CREATE UNIQUE INDEX ByDateTimeRecN ON ROF2 (DateTime, RecN)"),
-        QStringLiteral("CREATE INDEX BySuspension ON ROF2 (PodvN)"),
+        QStringLiteral("CREATE INDEX ByPodvN ON ROF2 (PodvN)"),
         suspensions,
         sync,
     };
@@ -194,9 +194,9 @@ bool VerifySchema(QSqlDatabase& db, QString& problem) {
         }
     }
     q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
-                             "tbl_name = 'ROF2' AND name IN ('ByDateTimeRecN', 'BySuspension')"));
+                             "tbl_name = 'ROF2' AND name IN ('ByDateTimeRecN', 'ByPodvN')"));
     if (!q.exec() || !q.next() || q.value(0).toInt() != 2) {
-        problem = QStringLiteral("нет индексов ByDateTimeRecN и BySuspension");
+        problem = QStringLiteral("нет индексов ByDateTimeRecN и ByPodvN");
         return false;
     }
     return true;

@@ -126,8 +126,11 @@ private slots:
         QCOMPARE(
             Scalar(s, QStringLiteral("SELECT \"unique\" || group_concat(c.name) FROM "
                                      "pragma_index_list('ROF2') l, pragma_index_info(l.name) c "
-                                     "WHERE l.name = 'BySuspension'")),
+                                     "WHERE l.name = 'ByPodvN'")),
             QStringLiteral("0PodvN"));
+        // The key's name is part of the file that older databases hold too.
+        QVERIFY(Scalar(s, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Podvs'"))
+                    .contains(QStringLiteral("CONSTRAINT PodvsKey PRIMARY KEY (Nomer)")));
         // The order of fields is the one every dataset exposes.
         QCOMPARE(Scalar(s, QStringLiteral(
                                "SELECT group_concat(name, ',') FROM pragma_table_info('Podvs')")),
