@@ -3,6 +3,7 @@
 // a plot in under 200 ms: the user chooses a suspension and sees its line.
 //
 //   bench-graph [--rows N] [--levels N]
+#include "../common/median.h"
 #include "database/rof2store.h"
 #include "device/qdevicetime.h"
 #include "models/optionmodel.h"
@@ -24,23 +25,12 @@
 #include <vector>
 
 using namespace rof2;
+using rof2::bench::MedianMs;
 
 namespace {
 
 constexpr double kTargetMs = 200;
 constexpr int kSuspension = 7;
-
-double Median(int runs, const std::function<void(int)>& work) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work(i);
-        t.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 // Every value of every row of the suspension: what any drawing of them must at least pay.
 int BareSelect(const QSqlDatabase& db) {
@@ -107,7 +97,7 @@ int main(int argc, char** argv) {
     Fill(store, rows, levels);
     const QSqlDatabase db = store.Database();
     std::printf("%d records of suspension %d, %d levels, hourly\n", rows, kSuspension, levels);
-    const double bare = Median(5, [&](int) { BareSelect(db); });
+    const double bare = MedianMs(5, [&](int) { BareSelect(db); });
 
     // The output layer alone: the lines from the rows in memory, laid out and painted.
     RecordSet set;
@@ -117,19 +107,19 @@ int main(int argc, char** argv) {
     filter.suspensionText = QString::number(kSuspension);
     const std::vector<int> shown = set.Filter(filter, QDate::currentDate());
     int points = 0;
-    double ms = Median(5, [&](int) {
+    double ms = MedianMs(5, [&](int) {
         points = static_cast<int>(BuildGraphLines(set, shown, 1, levels)[0].points.size());
     });
     Line("lines of level 1 from the rows", points, ms, bare);
     GraphChart chart;
-    ms = Median(5, [&](int) {
+    ms = MedianMs(5, [&](int) {
         chart.SetLines(BuildGraphLines(set, shown, 1, levels), false);
         RenderGraph(chart, QSize(1200, 700));
     });
     Line("level 1: lines + layout + paint 1200x700", points, ms, bare);
     const double oneLevel = ms;
     int all = 0;
-    ms = Median(3, [&](int) {
+    ms = MedianMs(3, [&](int) {
         const std::vector<GraphLine> lines = BuildGraphLines(set, shown, kAllLevels, levels);
         all = 0;
         for (const GraphLine& l : lines)
@@ -153,7 +143,7 @@ int main(int argc, char** argv) {
     tab.resize(1200, 760);
     tab.show();
     QApplication::processEvents();
-    ms = Median(5, [&](int) {
+    ms = MedianMs(5, [&](int) {
         tab.Plot();
         QApplication::processEvents();
         tab.Chart1View->viewport()->repaint();

@@ -5,6 +5,7 @@
 // same process.
 //
 //   bench-report [--runs N]
+#include "../common/median.h"
 #include "database/rof2store.h"
 #include "database/storedtime.h"
 #include "device/qdevicetime.h"
@@ -26,24 +27,13 @@
 #include <vector>
 
 using namespace rof2;
+using rof2::bench::MedianMs;
 
 namespace {
 
 const QDate kDay(2024, 5, 1);
 constexpr int kRecordsPerDay = 144;
 constexpr int kSensors = 24;
-
-double Median(int runs, const std::function<void()>& work) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        t.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 // Reads every value of the day's rows: what any report of the day must at least pay.
 int BareSelect(const QSqlDatabase& db) {
@@ -107,7 +97,7 @@ int main(int argc, char** argv) {
     settings.setInteger(SettingKey::Decs, 2);
     const QSqlDatabase db = store.Database();
 
-    const double bare = Median(runs, [&] { BareSelect(db); });
+    const double bare = MedianMs(runs, [&] { BareSelect(db); });
     std::printf("daily report: %d records x %d sensors, landscape A4, median of %d runs\n",
                 kRecordsPerDay, kSensors, runs);
 
@@ -115,7 +105,7 @@ int main(int argc, char** argv) {
     request.date = kDay;
     request.pdfPath = dir.filePath(QStringLiteral("day.pdf"));
     ReportOutcome out;
-    double ms = Median(runs, [&] { out = WriteDailyReport(settings, store, request); });
+    double ms = MedianMs(runs, [&] { out = WriteDailyReport(settings, store, request); });
     if (!out.Ok()) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(out.message));
         return 1;
@@ -143,7 +133,7 @@ int main(int argc, char** argv) {
     const DailyReport report(model, ReportColumns(kSensors), texts);
     const QPageLayout page(QPageSize(QPageSize::A4), QPageLayout::Landscape, DailyReport::Margins(),
                            QPageLayout::Millimeter);
-    ms = Median(runs, [&] { WriteReportPdf(report, request.pdfPath, page); });
+    ms = MedianMs(runs, [&] { WriteReportPdf(report, request.pdfPath, page); });
     Line("rows in memory -> PDF file", ms, bare);
     return 0;
 }

@@ -4,6 +4,7 @@
 // store's own reader, as the tab and the command-line tool get them.
 //
 //   bench-watch [--rows N]
+#include "../common/median.h"
 #include "database/rof2store.h"
 #include "device/qdevicetime.h"
 #include "models/selfheating.h"
@@ -20,23 +21,12 @@
 #include <vector>
 
 using namespace rof2;
+using rof2::bench::MedianMs;
 
 namespace {
 
 constexpr int kSuspensions = 20;
 constexpr double kTargetMs = 50.0;
-
-double Median(int runs, const std::function<void()>& work) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        t.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 // Suspensions measured in turn every 10 minutes, each with its daily cycle; three warming
 // spots (a nest, a layer across three cables, one whole cable) in the last days.
@@ -91,14 +81,14 @@ int main(int argc, char** argv) {
     Fill(store, rows);
 
     std::vector<RecordRow> records;
-    const double readMs = Median(3, [&] {
+    const double readMs = MedianMs(3, [&] {
         records.clear();
         store.ReadRecords(records);
     });
 
     // One pass over the same rows: every level value touched once.
     double sink = 0;
-    const double passMs = Median(9, [&] {
+    const double passMs = MedianMs(9, [&] {
         for (const RecordRow& r : records) {
             for (double v : r.t) {
                 if (HasValue(v))
@@ -109,7 +99,7 @@ int main(int argc, char** argv) {
 
     WatchResult result;
     const WatchThresholds limits;
-    const double watchMs = Median(9, [&] { result = FindSelfHeating(records, limits); });
+    const double watchMs = MedianMs(9, [&] { result = FindSelfHeating(records, limits); });
 
     std::printf("%d records (%d suspensions), %s\n", static_cast<int>(records.size()), kSuspensions,
                 qPrintable(ThresholdsText(limits)));
@@ -121,7 +111,7 @@ int main(int argc, char** argv) {
     // The same with a window over the whole table: every value of every row goes into a fit.
     WatchThresholds whole;
     whole.days = static_cast<int>(rows * 10.0 / 1440.0) + 2;
-    const double wholeMs = Median(9, [&] { FindSelfHeating(records, whole); });
+    const double wholeMs = MedianMs(9, [&] { FindSelfHeating(records, whole); });
     std::printf("  %-40s %9.3f ms   ratio to one pass %6.2f\n",
                 qPrintable(QStringLiteral("findings, window of all %1 days").arg(whole.days)),
                 wholeMs, passMs > 0 ? wholeMs / passMs : 0.0);
