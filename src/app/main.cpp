@@ -25,6 +25,22 @@
 
 using namespace rof2;
 
+namespace {
+
+// A start that cannot go on: the reason on the terminal and in a box (answered by itself
+// when a termination signal comes while it is open); the program ends as failed.
+int RefuseStart(const QString& text, SignalBridge& termination) {
+    std::fprintf(stderr, "rof2-service: %s\n",
+                 qUtf8Printable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
+    WidgetDialogService box;
+    QObject::connect(&termination, &SignalBridge::TerminationRequested, qApp,
+                     [&box] { box.AnswerAllByDefault(); });
+    box.Message(kProgramTitle, text, DialogService::Icon::Warning);
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     const InstallSettings install = InstallSettings::load();
     const CommandLine cmd =
@@ -56,13 +72,7 @@ int main(int argc, char** argv) {
     // unknown: the program stops rather than work with a database of its own.
     if (install.unreadable() && folder.mode == Rof2Store::FolderMode::PerUser) {
         const QString text = install.closedMessage();
-        std::fprintf(stderr, "rof2-service: %s\n",
-                     qUtf8Printable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-        WidgetDialogService box;
-        QObject::connect(&termination, &SignalBridge::TerminationRequested, &app,
-                         [&box] { box.AnswerAllByDefault(); });
-        box.Message(kProgramTitle, text, DialogService::Icon::Warning);
-        return 1;
+        return RefuseStart(text, termination);
     }
 
     // A second start only brings the running window forward: no settings,
@@ -80,27 +90,14 @@ int main(int argc, char** argv) {
             // the terminal and on the screen, and end as a start that failed.
             const QString text = SingleInstance::anotherDataDirMessage(instance.runningDataDir(),
                                                                        instance.dataDir());
-            std::fprintf(
-                stderr, "rof2-service: %s\n",
-                qUtf8Printable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-            WidgetDialogService box;
-            QObject::connect(&termination, &SignalBridge::TerminationRequested, &app,
-                             [&box] { box.AnswerAllByDefault(); });
-            box.Message(kProgramTitle, text, DialogService::Icon::Warning);
-            return 1;
+            return RefuseStart(text, termination);
         }
         QApplication::beep();
         return 0;
     case SingleInstance::Result::SharedFolderBusy: {
         const QString text =
             SingleInstance::sharedFolderBusyMessage(instance.sharedFolderUser(), folder.path);
-        std::fprintf(stderr, "rof2-service: %s\n",
-                     qUtf8Printable(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' '))));
-        WidgetDialogService box;
-        QObject::connect(&termination, &SignalBridge::TerminationRequested, &app,
-                         [&box] { box.AnswerAllByDefault(); });
-        box.Message(kProgramTitle, text, DialogService::Icon::Warning);
-        return 1;
+        return RefuseStart(text, termination);
     }
     case SingleInstance::Result::LockFailed:
         std::fprintf(stderr, "rof2-service: %s\n", qUtf8Printable(instance.errorString()));
