@@ -2,10 +2,13 @@
 # Builds the project and runs every test with CTest.
 #   scripts/test.sh             normal build (build/)
 #   scripts/test.sh --sanitize  AddressSanitizer + UBSan build (build-sanitize/)
+#   scripts/test.sh --tsan      ThreadSanitizer build of the exchange thread's tests only
+#                               (build-tsan/; its preset names the targets and the tests)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 preset=default
 [ "${1:-}" = "--sanitize" ] && preset=sanitize
+[ "${1:-}" = "--tsan" ] && preset=tsan
 scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"

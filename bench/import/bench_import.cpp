@@ -5,12 +5,20 @@
 // 511 oldest. The import's own work is its total minus the time the 511
 // memory reads take over the simulated link alone.
 //
+// Then the window's way against the plain one: the same import with its
+// exchanges on the exchange thread (the rows written on the calling thread, as
+// the window does) beside the same exchanges and writes on one thread, with a
+// logger that answers at once and with one that takes 1 ms an exchange, and the
+// calling thread's longest stall meanwhile: the longest gap between two ticks of
+// a 1 ms timer on it (on one thread that is the whole import).
+//
 //   build/bin/bench-import [runs] [folder]
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
 #include "device/qdevicetime.h"
 #include "device/rof2lib.h"
+#include "operations/devicesession.h"
 #include "operations/importreader.h"
 #include "simulator/loggermodel.h"
 #include "simulator/memoryimage.h"
@@ -23,6 +31,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -145,6 +154,80 @@ double Baseline(Rof2Store& s, const std::vector<RecordBlock>& rows) {
     return Ms(t);
 }
 
+// The longest gap between two ticks of a 1 ms timer on this thread, from Start
+// to Stop; a little of the thread's own time before and after is included, so
+// that a stall across the whole work shows.
+class StallWatch {
+public:
+    StallWatch() {
+        timer_.setInterval(1);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void Start() {
+        longest_ = 0;
+        clock_.start();
+        last_ = 0;
+        timer_.start();
+        Spin(20);
+    }
+    double Stop() {
+        Spin(20);
+        timer_.stop();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+private:
+    static void Spin(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+struct PathFigures {
+    std::vector<double> time, stall;
+};
+
+// One import of the logger into a fresh copy of the template, its exchanges on
+// the exchange thread or here.
+bool ImportOnce(const QString& tpl, const QString& dir, int latencyMs, bool thread,
+                PathFigures& out) {
+    CopyTemplate(tpl, dir);
+    Logger logger;
+    logger.backend.latencyMs = latencyMs;
+    DeviceSession session(&logger.backend, [] { return QDateTime::currentDateTime(); });
+    session.Link().UsbEnabled = true;
+    session.Link().UsbOpen();
+    if (thread)
+        session.StartExchangeThread();
+    Rof2Store s;
+    if (!session.Link().Connected || !s.Open(dir))
+        return false;
+    RecordWriter writer(s);
+    ImportReader imp(session.Link(), writer);
+    imp.SetExchangeRunner(session.Runner());
+    ImportSettings settings;
+    settings.maxRecords = kStored;
+    StallWatch watch;
+    watch.Start();
+    QElapsedTimer t;
+    t.start();
+    const ImportResult r = imp.Run(settings);
+    out.time.push_back(Ms(t));
+    out.stall.push_back(watch.Stop());
+    return r.committed && r.allBlocksRead && s.RecordCount() == kStored;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +301,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The window's way beside the plain one, at two speeds of the logger.
+    const int kLatencies[] = {0, 1};
+    PathFigures paths[2][2]; // [latency][thread]
+    for (int run = 0; run < runs; ++run)
+        for (int l = 0; l < 2; ++l)
+            for (int thread = 0; thread < 2; ++thread)
+                if (!ImportOnce(tpl, tmp.filePath(QStringLiteral("path%1").arg(run)), kLatencies[l],
+                                thread == 1, paths[l][thread])) {
+                    std::fprintf(stderr, "import through the %s did not end as expected\n",
+                                 thread ? "exchange thread" : "calling thread");
+                    return 1;
+                }
+
     const double mImport = Median(import), mLink = Median(link), mBase = Median(base);
     const double own = mImport - mLink;
     std::printf("bench-import: %d runs, medians; store in %s\n", runs, qPrintable(tmp.path()));
@@ -229,5 +325,15 @@ int main(int argc, char** argv) {
     std::printf("  baseline (511 prepared inserts + 1 delete, 1 transaction): %8.2f ms\n", mBase);
     std::printf("  ratio own work / baseline:            %8.2f (target <= 3)\n", own / mBase);
     std::printf("  ratio whole import / baseline:        %8.2f\n", mImport / mBase);
+    for (int l = 0; l < 2; ++l) {
+        const double one = Median(paths[l][0].time), worker = Median(paths[l][1].time);
+        std::printf("  import of 511 blocks, logger answering in %d ms an exchange:\n",
+                    kLatencies[l]);
+        std::printf("    one thread (baseline):              %8.2f ms, longest UI stall %8.2f ms\n",
+                    one, Median(paths[l][0].stall));
+        std::printf("    exchanges on the exchange thread:   %8.2f ms, longest UI stall %8.2f ms\n",
+                    worker, Median(paths[l][1].stall));
+        std::printf("    ratio exchange thread / one thread: %8.2f\n", worker / one);
+    }
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -127,6 +128,9 @@ int main(int argc, char** argv) {
             model, QDir(ctx.dataDir).filePath(sim::DemoLogger::kFileName));
         demoLog = demo->Start(image);
         auto b = std::make_unique<sim::SimulatedBackend>();
+        // A slow logger, to watch the window during long exchanges: every exchange
+        // of the demo logger takes this many milliseconds (at most 10 s).
+        b->latencyMs = std::clamp(qEnvironmentVariableIntValue("ROF2_SIMULATE_DELAY_MS"), 0, 10000);
         sim::SimulatedDeviceInfo info;
         info.model = &model;
         ctx.simulatedDevice = b->AddDevice(info);

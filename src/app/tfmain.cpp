@@ -38,6 +38,8 @@ constexpr int kBatteryRightMargin = 16;
 TFMain::TFMain(const TFMainContext& context)
     : QMainWindow(nullptr), session_(std::make_unique<DeviceSession>(context.backend, context.now)),
       ctx_(context) {
+    // The window stays painted and hears a termination signal while the logger answers.
+    session_->StartExchangeThread();
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(kProgramTitle);
     QFont f(QStringLiteral("Tahoma"));

@@ -93,7 +93,8 @@ void TFMain::UpdateConnectionState() {
 
 void TFMain::actTUCReadExecute() {
     ShowOperationStart(actTUCRead);
-    const ParamPollResult r = PollParams(Link());
+    ParamPollResult r;
+    session_->Exchange([this, &r] { r = PollParams(Link()); });
     if (r.code == kRcOk)
         battery_->ShowState(*r.battery);
     else
@@ -112,7 +113,7 @@ void TFMain::actRecReadExecute() {
         ShowResult(r.lastCode);
         SB[1]->setText(NewRecordsText(r.newRecords));
     };
-    const ImportResult result = import_->Run(Link(), store_, *settings_, steps);
+    const ImportResult result = import_->Run(*session_, store_, *settings_, steps);
     ShowRecordCount();
     tsSelfHeating->AnnounceNew();
     op.EndWait();

@@ -17,7 +17,7 @@ void TFMain::BuildTimeTab() {
     l->setContentsMargins(0, 0, 0, 0);
     timeTab_ = new TimeTab(tsTime);
     l->addWidget(timeTab_);
-    timeTab_->AttachClock(Link(), store_, *settings_, ctx_.now, *ctx_.dialogs);
+    timeTab_->AttachClock(Link(), store_, *settings_, ctx_.now, *ctx_.dialogs, session_->Runner());
     timeTab_->BindActions(actTimeRead, actTimeSynchr, actCorrWrite);
     connect(actCorrWrite, &QAction::triggered, this, &TFMain::actCorrWriteExecute);
     connect(actClearDev, &QAction::triggered, this, &TFMain::actClearDevExecute);
@@ -88,7 +88,8 @@ void TFMain::actClearDevExecute() {
     // or another operation runs.
     const DeviceSession::Operation op(*session_, {true, false, true});
     ShowOperationStart(actClearDev);
-    const ResultCode code = ClearLoggerMemory(Link());
+    ResultCode code = kRcOk;
+    session_->Exchange([this, &code] { code = ClearLoggerMemory(Link()); });
     actClearDev->setEnabled(false);
     ShowResult(code);
     session_->JustCleared = code == kRcOk;

@@ -51,6 +51,7 @@ public:
     void SetConnectionPanes(TextSink* connectionLog, TextSink* descriptorPane, DeviceTree* tree);
     // Where every exchange is traced (none: exchanges are neither traced nor counted).
     void SetTrace(TextSink* trace) { trace_ = trace; }
+    TextSink* Trace() const { return trace_; }
     // A line of the caller's own in the trace (a failed read's "Err" line).
     void AppendTrace(const QString& line);
 

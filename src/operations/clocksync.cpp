@@ -20,7 +20,8 @@ std::optional<QDateTime> ClockSync::PreviousSync() {
 TimeReadResult ClockSync::ReadTime() {
     TimeReadResult r;
     r.pc = now_();
-    const ClockRead read = ReadClock(link_);
+    ClockRead read;
+    RunExchanges(run_, [this, &read] { read = ReadClock(link_); });
     r.code = read.code;
     if (r.code == kRcOk) {
         r.pc = now_();
@@ -33,7 +34,8 @@ SyncResult ClockSync::Synchronise(int delayMs) {
     SyncResult r;
     const std::optional<QDateTime> previous = PreviousSync();
     r.sent = now_().addMSecs(delayMs);
-    const ClockRead set = SetClock(link_, ToDeviceDateTime(r.sent));
+    ClockRead set;
+    RunExchanges(run_, [this, &set, &r] { set = SetClock(link_, ToDeviceDateTime(r.sent)); });
     r.code = set.code;
     if (r.code == kRcOk)
         r.view = ShowDeviceTime(set.clock, r.sent, previous);
@@ -53,7 +55,8 @@ CorrectionResult ClockSync::WriteCorrection(std::optional<int> value) {
     }
     const auto c = static_cast<int8_t>(std::clamp(*value, kCorrectionMin, kCorrectionMax));
     r.written = now_();
-    const CorrectionWrite w = rof2::WriteCorrection(link_, c);
+    CorrectionWrite w;
+    RunExchanges(run_, [this, &w, c] { w = rof2::WriteCorrection(link_, c); });
     r.code = w.code;
     r.echo = w.echo;
     r.echoed = r.echo && *r.echo == c;

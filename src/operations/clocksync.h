@@ -8,6 +8,7 @@
 #include "device/resultcodes.h"
 #include "device/usblink.h"
 #include "operations/devicetimeview.h"
+#include "operations/exchangethread.h"
 
 #include <QDateTime>
 
@@ -50,6 +51,9 @@ public:
     ClockSync(UsbLink& link, SyncTable& table, Clock now)
         : link_(link), table_(table), now_(std::move(now)) {}
 
+    // Where the exchanges run (none: right here); the Sync table is used here.
+    void SetExchangeRunner(ExchangeRunner run) { run_ = std::move(run); }
+
     // The Sync row of the connected logger (by the link's serial number).
     std::optional<SyncRow> LastSync();
 
@@ -69,6 +73,7 @@ private:
     UsbLink& link_;
     SyncTable& table_;
     Clock now_;
+    ExchangeRunner run_;
 };
 
 } // namespace rof2

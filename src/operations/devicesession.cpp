@@ -9,8 +9,24 @@ DeviceSession::DeviceSession(UsbBackend* backend, Clock now, QObject* parent)
 }
 
 DeviceSession::~DeviceSession() {
+    thread_.reset();
     link_.OnConnect = nullptr;
     link_.OnDisconnect = nullptr;
+}
+
+void DeviceSession::StartExchangeThread() {
+    if (!thread_)
+        thread_ = std::make_unique<ExchangeThread>(link_);
+}
+
+void DeviceSession::Exchange(const std::function<void()>& exchanges) {
+    if (!thread_) {
+        exchanges();
+        return;
+    }
+    // Busy only: the poll, the cursor and the view are the caller's business.
+    const Operation op(*this, {false, false, false});
+    thread_->Run(exchanges);
 }
 
 DeviceSession::Operation::Operation(DeviceSession& session, OperationStyle style)

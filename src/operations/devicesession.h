@@ -5,17 +5,20 @@
 // request waits for its end (a running import commits first). The session
 // shows nothing itself; the window listens to its signals (wait cursor, an
 // event handled, the close that may now run). Nothing here needs the UI
-// thread but the timers' event loop, so the whole session can move to a
-// worker thread together with its link.
+// thread but the timers' event loop. The exchanges themselves may run on a
+// thread of their own (the window's case), handed over through Exchange.
 #include "device/usbbackend.h"
 #include "device/usblink.h"
 #include "operations/connectplan.h"
+#include "operations/exchangethread.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace rof2 {
@@ -60,6 +63,19 @@ public:
         bool waiting_ = false;
     };
 
+    // From now on Exchange runs the exchanges on a thread of their own while this
+    // thread's events go on (user input aside). Without it they run right here.
+    void StartExchangeThread();
+    bool HasExchangeThread() const { return thread_ != nullptr; }
+    // Runs exchanges with the logger (the link is theirs meanwhile). On the
+    // exchange thread the session counts as busy meanwhile: a device-change
+    // event and a close wait for their end, as for an operation.
+    void Exchange(const std::function<void()>& exchanges);
+    // Exchange as a function to hand to the operations.
+    ExchangeRunner Runner() {
+        return [this](const std::function<void()>& f) { Exchange(f); };
+    }
+
     bool Busy() const { return busy_ > 0; }
     // A device-change event from the watcher: the link re-checks at once, or
     // after the running operation (a re-scan would close the logger under it).
@@ -68,6 +84,11 @@ public:
     // A close waits for the running operation; closeDue() tells when it may run.
     void SetClosePending(bool pending) { closePending_ = pending; }
     bool ClosePending() const { return closePending_; }
+    // True while a close is pending: a running import stops at its next block,
+    // keeps what it read and ends, so that the close is not kept waiting.
+    std::function<bool()> StopRequest() {
+        return [this] { return ClosePending(); };
+    }
 
     // What runs by itself when the logger connects; the first connection after
     // a successful memory clear skips the automatic synchronisation and import.
@@ -87,9 +108,10 @@ private:
     void RunDeferredEvents();
 
     UsbLink link_;
+    std::unique_ptr<ExchangeThread> thread_;
     QTimer poll_;
     int busy_ = 0;
-    bool closePending_ = false;
+    std::atomic<bool> closePending_ = false;
     std::vector<uint32_t> deferredEvents_;
 };
 

@@ -64,7 +64,9 @@ ImportResult ImportReader::Run(const ImportSettings& settings) {
             break;
         }
         BlockDecodeResult block;
-        code = ReadBlock(address, block);
+        int rereads = 0;
+        RunExchanges(run_, [&] { code = ReadBlock(address, block, rereads); });
+        result_.rereads += rereads;
         if (code != kRcOk) {
             link_.AppendTrace(ErrLine(code));
         } else {
@@ -120,7 +122,7 @@ ImportResult ImportReader::Finish() {
     return result_;
 }
 
-ResultCode ImportReader::ReadBlock(uint16_t address, BlockDecodeResult& block) {
+ResultCode ImportReader::ReadBlock(uint16_t address, BlockDecodeResult& block, int& rereads) {
     for (int attempt = 0;; ++attempt) {
         const MemoryRead read = ReadMemory(link_, address, static_cast<uint8_t>(kBlockSize));
         if (read.code != kRcOk)
@@ -128,7 +130,7 @@ ResultCode ImportReader::ReadBlock(uint16_t address, BlockDecodeResult& block) {
         block = DecodeBlock(std::span<const uint8_t>(read.bytes), read.received);
         if (!FailedCheck(block.status) || attempt == kRereads)
             return read.code;
-        ++result_.rereads;
+        ++rereads;
     }
 }
 

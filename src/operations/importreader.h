@@ -14,6 +14,7 @@
 #include "device/recordblock.h"
 #include "device/resultcodes.h"
 #include "device/usblink.h"
+#include "operations/exchangethread.h"
 #include "settings/settingstable.h"
 
 #include <QObject>
@@ -81,6 +82,9 @@ public:
     // Asked before every block: true ends the reading there. What was read is
     // committed and trimmed as after a failed read, and clearing stays off.
     void SetStopRequest(std::function<bool()> stop) { stop_ = std::move(stop); }
+    // Where the exchanges of each block run (none: right here). Everything else, the
+    // store's writes and every signal among them, stays on the thread that calls Run.
+    void SetExchangeRunner(ExchangeRunner run) { run_ = std::move(run); }
 
     static QString ErrLine(ResultCode code); // "Err %.d"
 
@@ -93,8 +97,9 @@ signals:
 
 private:
     // Reads the block at `address`, again up to kRereads times while it fails its
-    // check; the decoded block is left in `block`.
-    ResultCode ReadBlock(uint16_t address, BlockDecodeResult& block);
+    // check; the decoded block is left in `block`, the extra reads are added to
+    // `rereads`. Touches nothing but the link and its arguments.
+    ResultCode ReadBlock(uint16_t address, BlockDecodeResult& block, int& rereads);
     ImportResult Finish();
 
     UsbLink& link_;
@@ -102,6 +107,7 @@ private:
     ImportProgress progress_;
     ImportResult result_;
     std::function<bool()> stop_;
+    ExchangeRunner run_;
 };
 
 } // namespace rof2

@@ -41,6 +41,7 @@ public:
         : entry_(std::move(entry)), generation_(entry_->generation), claimed_(claimed) {}
 
     bool DeviceDescriptor(std::array<uint8_t, 18>& out) override {
+        const std::lock_guard lock(*entry_->lock);
         if (!entry_->Alive(generation_))
             return false;
         const SimulatedDeviceInfo& i = entry_->info;
@@ -66,6 +67,7 @@ public:
     }
 
     bool StringDescriptor(uint8_t index, uint16_t langId, std::vector<uint8_t>& out) override {
+        const std::lock_guard lock(*entry_->lock);
         if (!entry_->Alive(generation_))
             return false;
         const SimulatedDeviceInfo& i = entry_->info;
@@ -91,15 +93,20 @@ public:
         }
     }
 
-    int Speed() override { return entry_->Alive(generation_) ? entry_->info.speed : 0; }
+    int Speed() override {
+        const std::lock_guard lock(*entry_->lock);
+        return entry_->Alive(generation_) ? entry_->info.speed : 0;
+    }
 
     std::vector<PipeInfo> Pipes() override {
+        const std::lock_guard lock(*entry_->lock);
         if (!entry_->Alive(generation_))
             return {};
         return {PipeInfo{2, kPipeOut, kBulkPacket, 0}, PipeInfo{2, kPipeIn, kBulkPacket, 0}};
     }
 
     bool SetPipeTimeout(uint8_t pipe, uint32_t ms) override {
+        const std::lock_guard lock(*entry_->lock);
         if (!claimed_ || !entry_->Alive(generation_))
             return false;
         if (pipe == kPipeOut)
@@ -113,6 +120,7 @@ public:
 
     bool Write(uint8_t pipe, const uint8_t* data, uint32_t n, uint32_t& written) override {
         written = 0;
+        const std::lock_guard lock(*entry_->lock);
         if (!claimed_ || pipe != kPipeOut || !entry_->Alive(generation_))
             return false;
         if (n > kBulkPacket || (n > 0 && data == nullptr))
@@ -131,10 +139,20 @@ public:
 
     bool Read(uint8_t pipe, uint8_t* data, uint32_t capacity, uint32_t& received) override {
         received = 0;
-        if (!claimed_ || pipe != kPipeIn || !entry_->Alive(generation_))
+        int delayMs = 0;
+        {
+            const std::lock_guard lock(*entry_->lock);
+            if (!claimed_ || pipe != kPipeIn || !entry_->Alive(generation_))
+                return false;
+            if (entry_->backend)
+                delayMs = entry_->backend->latencyMs;
+        }
+        // Unlocked: the logger may be unplugged while it takes its time.
+        if (delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const std::lock_guard lock(*entry_->lock);
+        if (!entry_->Alive(generation_))
             return false;
-        if (entry_->backend && entry_->backend->latencyMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(entry_->backend->latencyMs));
         if (!entry_->pending)
             return false; // nothing to send: the read times out
         const std::vector<uint8_t> reply = std::move(*entry_->pending);
@@ -162,6 +180,7 @@ bool SimulatedBackend::Entry::Alive(int gen) {
 }
 
 SimulatedBackend::~SimulatedBackend() {
+    const std::lock_guard lock(*lock_);
     for (auto& e : devices_) {
         e->plugged = false;
         e->backend = nullptr;
@@ -176,15 +195,18 @@ std::shared_ptr<SimulatedBackend::Entry> SimulatedBackend::Find(int device) cons
 }
 
 int SimulatedBackend::AddDevice(const SimulatedDeviceInfo& info) {
+    const std::lock_guard lock(*lock_);
     auto e = std::make_shared<Entry>();
     e->info = info;
     e->backend = this;
+    e->lock = lock_;
     e->index = static_cast<int>(devices_.size());
     devices_.push_back(e);
     return e->index;
 }
 
 void SimulatedBackend::Unplug(int device) {
+    const std::lock_guard lock(*lock_);
     if (auto e = Find(device)) {
         e->plugged = false;
         e->pending.reset();
@@ -192,6 +214,7 @@ void SimulatedBackend::Unplug(int device) {
 }
 
 void SimulatedBackend::Replug(int device) {
+    const std::lock_guard lock(*lock_);
     auto e = Find(device);
     if (!e)
         return;
@@ -205,6 +228,7 @@ void SimulatedBackend::Replug(int device) {
 }
 
 bool SimulatedBackend::IsPlugged(int device) const {
+    const std::lock_guard lock(*lock_);
     auto e = Find(device);
     return e && e->Alive(e->generation);
 }
@@ -214,6 +238,7 @@ SimulatedDeviceInfo& SimulatedBackend::Info(int device) {
 }
 
 std::optional<uint32_t> SimulatedBackend::PipeTimeout(int device, uint8_t pipe) const {
+    const std::lock_guard lock(*lock_);
     auto e = Find(device);
     if (!e)
         return std::nullopt;
@@ -225,6 +250,7 @@ std::optional<uint32_t> SimulatedBackend::PipeTimeout(int device, uint8_t pipe) 
 }
 
 std::vector<UsbCandidate> SimulatedBackend::Candidates() {
+    const std::lock_guard lock(*lock_);
     std::vector<UsbCandidate> list;
     for (auto& e : devices_) {
         if (!e->Alive(e->generation))
@@ -243,6 +269,7 @@ std::vector<UsbCandidate> SimulatedBackend::Candidates() {
 }
 
 int SimulatedBackend::ClaimCount(int device) const {
+    const std::lock_guard lock(*lock_);
     auto e = Find(device);
     return e ? e->claims : 0;
 }
@@ -257,6 +284,7 @@ std::unique_ptr<UsbDevice> SimulatedBackend::Open(const UsbCandidate& c, std::st
 
 std::unique_ptr<UsbDevice> SimulatedBackend::OpenDevice(const UsbCandidate& c, bool claim,
                                                         std::string& error) {
+    const std::lock_guard lock(*lock_);
     for (auto& e : devices_) {
         if (CandidateId(e->index, e->generation) != c.id)
             continue;

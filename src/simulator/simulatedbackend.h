@@ -1,11 +1,15 @@
 #pragma once
 // The USB backend over the logger model: one simulated logger (and, for
-// tests, further plain devices) that can be plugged in and out.
+// tests, further plain devices) that can be plugged in and out. The window
+// exchanges with it on a thread of its own while its UI thread may unplug and
+// plug it back (the service tab, tests): every call takes the backend's lock.
 #include "device/usbbackend.h"
 #include "simulator/loggermodel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,8 +49,9 @@ public:
     // The last time-out set on a pipe of the device since it was plugged in.
     std::optional<uint32_t> PipeTimeout(int device, uint8_t pipe) const;
 
-    // Delay of every read, to mimic the bus; 0 by default.
-    int latencyMs = 0;
+    // Delay of every read, that is of every exchange, to mimic the bus or a slow
+    // logger; 0 by default. The lock is not held meanwhile.
+    std::atomic<int> latencyMs = 0;
 
     // Claims of the device's interface since it was added (Open, not Inspect).
     int ClaimCount(int device) const;
@@ -64,6 +69,7 @@ private:
         std::optional<uint32_t> outTimeout;
         std::optional<uint32_t> inTimeout;
         const SimulatedBackend* backend = nullptr; // null once the backend is gone
+        std::shared_ptr<std::mutex> lock;          // the backend's, outliving it
         int index = 0;
         int claims = 0;
 
@@ -71,6 +77,7 @@ private:
     };
     std::shared_ptr<Entry> Find(int device) const;
     std::unique_ptr<UsbDevice> OpenDevice(const UsbCandidate& c, bool claim, std::string& error);
+    std::shared_ptr<std::mutex> lock_ = std::make_shared<std::mutex>();
     std::vector<std::shared_ptr<Entry>> devices_;
     friend class SimulatedDevice;
 };

@@ -1,6 +1,7 @@
 #include "views/importview.h"
 
 #include "database/recordwriter.h"
+#include "operations/devicesession.h"
 #include "operations/statustext.h"
 #include "settings/settings.h"
 #include "views/dialogservice.h"
@@ -9,8 +10,6 @@
 #include "views/suspensionstab.h"
 #include "views/tfprogress.h"
 
-#include <QApplication>
-
 namespace rof2 {
 
 ImportView::ImportView(QWidget& window, DialogService& dialogs, RecordsTab& records,
@@ -18,13 +17,15 @@ ImportView::ImportView(QWidget& window, DialogService& dialogs, RecordsTab& reco
     : QObject(&window), window_(window), dialogs_(dialogs), records_(records),
       suspensions_(suspensions) {}
 
-ImportResult ImportView::Run(UsbLink& link, Rof2Store& store, const Settings& settings,
+ImportResult ImportView::Run(DeviceSession& session, Rof2Store& store, const Settings& settings,
                              const Steps& steps) {
     running_ = true;
     window_.setEnabled(false);
 
     RecordWriter writer(store);
-    ImportReader import(link, writer);
+    ImportReader import(session.Link(), writer);
+    import.SetExchangeRunner(session.Runner());
+    import.SetStopRequest(session.StopRequest());
     if (steps.started)
         connect(&import, &ImportReader::started, this, steps.started);
     connect(&import, &ImportReader::progressChanged, this, &ImportView::ShowStep);
@@ -64,8 +65,6 @@ void ImportView::ShowStep(const ImportProgress& p) {
     progress_->ShowImportStep(p);
     if (OnProgressShown)
         OnProgressShown(*progress_);
-    // Paint the gauge; user input stays blocked by the disabled windows.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ImportView::EndProgress() {

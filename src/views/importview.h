@@ -13,13 +13,13 @@ class QWidget;
 
 namespace rof2 {
 
+class DeviceSession;
 class DialogService;
 class SuspensionsTab;
 class RecordsTab;
 class Rof2Store;
 class Settings;
 class TFProgress;
-class UsbLink;
 
 class ImportView : public QObject {
     Q_OBJECT
@@ -32,8 +32,12 @@ public:
         std::function<void(const ImportResult&)> finished; // before the progress window closes
     };
     // Reads the logger into the store to the end, with the window disabled meanwhile,
-    // and leaves the records view showing the new rows.
-    ImportResult Run(UsbLink& link, Rof2Store& store, const Settings& settings, const Steps& steps);
+    // and leaves the records view showing the new rows. The blocks are read through
+    // the session's exchanges (off this thread when it has an exchange thread), the
+    // rows written here; a close requested meanwhile ends the reading at the next
+    // block, and what was read is kept.
+    ImportResult Run(DeviceSession& session, Rof2Store& store, const Settings& settings,
+                     const Steps& steps);
     // After the device operation has ended: why "Очистка РОФ-2" stays off after a read
     // that went through, and how to keep the records only the logger still holds.
     void ExplainResult(const ImportResult& result);

@@ -178,11 +178,13 @@ TimeTab::TimeTab(QWidget* parent) : QWidget(parent) {
 TimeTab::~TimeTab() = default;
 
 void TimeTab::AttachClock(UsbLink& link, Rof2Store& store, Settings& settings,
-                          std::function<QDateTime()> now, DialogService& dialogs) {
+                          std::function<QDateTime()> now, DialogService& dialogs,
+                          ExchangeRunner run) {
     settings_ = &settings;
     BindSpinBox(seDelay, settings, SettingKey::TimeRdDelay);
     syncTable_ = std::make_unique<SyncTable>(store);
     clock_ = std::make_unique<ClockSync>(link, *syncTable_, std::move(now));
+    clock_->SetExchangeRunner(std::move(run));
     dialogs_ = &dialogs;
 }
 

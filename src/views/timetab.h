@@ -50,9 +50,11 @@ public:
 
     // The clock operations work on this link and the store's Sync table; a reply
     // that is no clock reading, or a correction not taken, is heard as a beep. The
-    // delay box edits the settings' TimeRdDelay, which the synchronisation uses.
+    // delay box edits the settings' TimeRdDelay, which the synchronisation uses. The
+    // exchanges run through `run` (none: right here).
     void AttachClock(UsbLink& link, Rof2Store& store, Settings& settings,
-                     std::function<QDateTime()> now, DialogService& dialogs);
+                     std::function<QDateTime()> now, DialogService& dialogs,
+                     ExchangeRunner run = {});
     // The last synchronisation and correction of the connected logger.
     void ShowLastSync();
     // Reads the logger's clock into the fields; true when the logger answered.

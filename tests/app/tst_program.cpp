@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -216,6 +218,44 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains("Unable to write to"));
+    }
+
+    // A slow logger (0.1 s an exchange, so that its import at the start would take
+    // about a minute): SIGTERM in the middle ends the import at the next block, keeps
+    // what it read, and the program exits at once.
+    void terminationDuringASlowImportExitsPromptly() {
+        ProgramRun run;
+        QProcess p;
+        QProcessEnvironment env = run.Env();
+        env.insert("ROF2_SIMULATE_DELAY_MS", "100");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(ROF2_SERVICE_BIN, {"--simulate", "--data-dir", run.data.path()});
+        QVERIFY(run.WaitUntilRunning());
+        QTest::qWait(3000); // the import has begun by now (and is far from done)
+        QElapsedTimer t;
+        t.start();
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(20000));
+        const qint64 exitMs = t.elapsed();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        // One exchange, the commit and the shutdown; the rest of the import would be
+        // tens of seconds.
+        QVERIFY2(exitMs < 5000, qPrintable(QString::number(exitMs)));
+
+        qint64 stored = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "kept");
+            db.setDatabaseName(QDir(run.data.path()).filePath("rof2.sqlite"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("SELECT COUNT(*) FROM ROF2") && q.next());
+            stored = q.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase("kept");
+        // The demo logger holds 480 records; some of them, not all, were read.
+        QVERIFY2(stored > 0 && stored < 480, qPrintable(QString::number(stored)));
     }
 
     void terminationSignalSavesTheSettings_data() {

@@ -3,6 +3,7 @@
 #include "app/tfmain.h"
 #include "common/mainwindowfixture.h"
 #include "database/rof2store.h"
+#include "views/cngauge.h"
 #include "views/dialogservice.h"
 #include "views/textpane.h"
 
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTextBlock>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -20,6 +22,18 @@ using namespace rof2;
 using namespace rof2::test;
 
 namespace {
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 // Upper bound for a box to come up; never a measured time.
 constexpr int kBoxWaitMs = 10000;
@@ -211,9 +225,10 @@ private slots:
         QCOMPARE(boxes.OpenBoxes(), 0);
     }
 
-    // A close request in the middle of an import lets it store every record
-    // first; the window closes once it has ended.
-    void closeRequestDuringAnImportLetsItCommit() {
+    // A close request in the middle of an import ends the reading at the next
+    // block: what was read is stored, clearing the logger is not offered, and the
+    // window closes once the import has ended.
+    void closeRequestDuringAnImportStopsAtTheNextBlock() {
         MainWindowFixture f(true, 300);
         f.WriteIni("[Options]\nAutoRead=0\n");
         TFMain& w = f.Start();
@@ -226,15 +241,76 @@ private slots:
             closedMeanwhile = closedMeanwhile || w.IsClosed();
         };
         w.actRecRead->trigger();
-        QVERIFY(calls > 100);
+        // The 100th step follows the 99th block; no block is read after it.
+        QCOMPARE(calls, 100);
         QVERIFY(!closedMeanwhile);
-        QCOMPARE(w.Store().RecordCount(), qint64(300));
+        const qint64 kept = w.Store().RecordCount();
+        QCOMPARE(kept, qint64(99));
+        QVERIFY(!w.actClearDev->isEnabled());
         QTRY_VERIFY(w.IsClosed());
         QVERIFY(!w.Store().IsOpen());
         QVERIFY(f.IniText().contains("[Window]"));
         Rof2Store again;
         QVERIFY(again.Open(f.dataDir.path()));
-        QCOMPARE(again.RecordCount(), qint64(300));
+        QCOMPARE(again.RecordCount(), kept);
+    }
+
+    // A slow logger, 0.3 s an exchange: while the import runs the window repaints,
+    // the progress gauge advances and is painted at each step, and a timer of the
+    // window's thread keeps its pace (an exchange on this thread would stall it for
+    // the whole 0.3 s); a close request then ends the import at the next block.
+    void windowStaysAliveDuringASlowImport() {
+        MainWindowFixture f(true, 511);
+        f.WriteIni("[Options]\nAutoRead=0\n");
+        TFMain& w = f.Start();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        f.backend.latencyMs = 300;
+
+        PaintCounter tabPaints(w.PC1);
+        std::unique_ptr<PaintCounter> gaugePaints;
+        QList<int> positions;
+        bool offThread = false;
+        w.OnProgressShown = [&](const TFProgress& p) {
+            offThread = offThread || QThread::currentThread() != w.thread();
+            if (!gaugePaints)
+                gaugePaints = std::make_unique<PaintCounter>(p.CnG);
+            positions << p.CnG->Progress();
+            if (positions.size() == 8)
+                w.RequestClose();
+        };
+        // Something covering the window and moving off again: the window has to
+        // paint what was under it.
+        QTimer exposer;
+        connect(&exposer, &QTimer::timeout, [&w] { w.PC1->update(); });
+        exposer.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+            ++ticks;
+        });
+        ticker.start(10);
+        w.actRecRead->trigger();
+        ticker.stop();
+        exposer.stop();
+
+        QVERIFY(!offThread);
+        QCOMPARE(positions.size(), 8);
+        for (int i = 1; i < positions.size(); ++i)
+            QCOMPARE(positions[i], positions[i - 1] + 64);
+        QVERIFY(gaugePaints);
+        QVERIFY2(gaugePaints->count >= 6, qPrintable(QString::number(gaugePaints->count)));
+        QVERIFY2(tabPaints.count >= 10, qPrintable(QString::number(tabPaints.count)));
+        QVERIFY2(ticks >= 100, qPrintable(QString::number(ticks)));
+        QVERIFY2(longest < 200, qPrintable(QString::number(longest)));
+        QCOMPARE(w.Store().RecordCount(), qint64(7));
+        QTRY_VERIFY(w.IsClosed());
     }
 
     void logPaneKeepsItsNewestLines() {
