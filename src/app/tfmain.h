@@ -210,6 +210,7 @@ private:
     bool serviceMode_ = false;
     bool created_ = false;
     bool closed_ = false;
+    bool polling_ = false;      // a parameter poll is waiting for the logger
     bool boundsLoaded_ = false; // the window's bounds are remembered from loading on
     int loadedState_ = Settings::kStateNormal;
 };

@@ -15,6 +15,8 @@
 #include "views/timetab.h"
 #include "views/windowchrome.h"
 
+#include <QScopedValueRollback>
+
 namespace rof2 {
 
 void TFMain::OnUsbEvent(uint32_t event) {
@@ -92,6 +94,11 @@ void TFMain::UpdateConnectionState() {
 }
 
 void TFMain::actTUCReadExecute() {
+    // The poll's timer may come round again while a slow logger is still being
+    // asked (the window's events go on meanwhile): one poll at a time.
+    if (polling_)
+        return;
+    const QScopedValueRollback busy(polling_, true);
     ShowOperationStart(actTUCRead);
     ParamPollResult r;
     session_->Exchange([this, &r] { r = PollParams(Link()); });

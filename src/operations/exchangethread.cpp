@@ -1,6 +1,7 @@
 #include "operations/exchangethread.h"
 
-#include <QEventLoop>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 
 namespace rof2 {
 
@@ -47,10 +48,13 @@ void ExchangeThread::Work() {
         }
         (*job->exchanges)();
         {
-            // Under the lock: the caller's loop lives until the caller has seen `done`.
+            // Under the lock: the job lives until its caller has seen `done`. Waking
+            // the caller's event dispatcher posts nothing (no Qt object crosses the
+            // threads); the caller looks at `done` when its wait returns.
             const std::lock_guard lock(mutex_);
             job->done = true;
-            QMetaObject::invokeMethod(job->loop, &QEventLoop::quit, Qt::QueuedConnection);
+            if (job->dispatcher)
+                job->dispatcher->wakeUp();
         }
         jobDone_.notify_all();
     }
@@ -65,17 +69,19 @@ void ExchangeThread::Run(const std::function<void()>& exchanges) {
             link_.SetTrace(&held_);
     }
     ++depth_;
-    QEventLoop loop;
-    Job job{&exchanges, &loop, false};
+    Job job{&exchanges, QAbstractEventDispatcher::instance(), false};
     {
         const std::lock_guard lock(mutex_);
         jobs_.push_back(&job);
     }
     jobCame_.notify_one();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    {
-        // The loop also ends when the application ends every loop; the exchanges
-        // still hold the link then and are waited for without events.
+    if (job.dispatcher) {
+        // The caller's events until the exchanges are done: paints, timers, signals
+        // (the termination request among them), not user input.
+        while (!IsDone(job))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                            QEventLoop::ExcludeUserInputEvents);
+    } else {
         std::unique_lock lock(mutex_);
         jobDone_.wait(lock, [&job] { return job.done; });
     }
@@ -85,6 +91,11 @@ void ExchangeThread::Run(const std::function<void()>& exchanges) {
         HandOverTrace();
         trace_ = nullptr;
     }
+}
+
+bool ExchangeThread::IsDone(const Job& job) {
+    const std::lock_guard lock(mutex_);
+    return job.done;
 }
 
 void ExchangeThread::HandOverTrace() {

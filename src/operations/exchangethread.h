@@ -22,7 +22,7 @@
 #include <mutex>
 #include <thread>
 
-class QEventLoop;
+class QAbstractEventDispatcher;
 
 namespace rof2 {
 
@@ -65,10 +65,11 @@ private:
     // One call's exchanges, waiting, running or done.
     struct Job {
         const std::function<void()>* exchanges = nullptr;
-        QEventLoop* loop = nullptr; // the caller's, ended when the job is done
+        QAbstractEventDispatcher* dispatcher = nullptr; // the caller's, woken when done
         bool done = false;
     };
     void Work();
+    bool IsDone(const Job& job);
     void HandOverTrace();
 
     UsbLink& link_;
