@@ -2,9 +2,10 @@
 // The device session: the link to the logger, the parameter poll, and the
 // rules that keep exchanges apart. One operation with the logger at a time:
 // while one runs, the poll is off, device-change events wait, and a close
-// request waits for its end (a running import commits first). The session
-// shows nothing itself; the window listens to its signals (wait cursor, an
-// event handled, the close that may now run). Nothing here needs the UI
+// request waits for its end (a running import stops at its next block and
+// commits what it read first). The session shows nothing itself; the window
+// listens to its signals (wait cursor, an event handled, the close that may
+// now run). Nothing here needs the UI
 // thread but the timers' event loop. The exchanges themselves may run on a
 // thread of their own (the window's case), handed over through Exchange.
 #include "device/usbbackend.h"
