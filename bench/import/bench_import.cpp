@@ -236,7 +236,8 @@ int main(int argc, char** argv) {
     QTemporaryDir tmp(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/bench-import-XXXXXX"
                                : QDir::tempPath() + "/bench-import-XXXXXX");
     const QString tpl = tmp.filePath("template");
-    if (!tmp.isValid() || !MakeTemplate(tpl))
+    // The store opens only a folder that exists.
+    if (!tmp.isValid() || !QDir().mkpath(tpl) || !MakeTemplate(tpl))
         return 1;
 
     std::vector<double> open, import, link, base;

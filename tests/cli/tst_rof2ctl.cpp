@@ -631,9 +631,16 @@ void TestRof2ctl::lockedDatabaseIsRefusedAndNothingChanges() {
 void TestRof2ctl::theRunningWindowHoldsTheDatabase() {
     QProcess window;
     window.setProcessEnvironment(env_);
+    window.setReadChannel(QProcess::StandardError);
     window.start(QStringLiteral(ROF2_SERVICE_BIN),
                  {QStringLiteral("--simulate"), QStringLiteral("--data-dir"), Dir()});
     QVERIFY(window.waitForStarted(10000));
+    // The window names the database it has just made; a rof2ctl run before that
+    // would take the file first and leave the window refusing it.
+    QElapsedTimer made;
+    made.start();
+    while (!window.peek(1 << 16).contains("rof2.sqlite") && made.elapsed() < 30000)
+        window.waitForReadyRead(100);
     // Once the window has opened its database, rof2ctl finds it held.
     CtlRun r;
     QElapsedTimer t;
