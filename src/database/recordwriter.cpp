@@ -45,19 +45,17 @@ bool RecordWriter::Store(const RecordBlock& record) {
 }
 
 void RecordWriter::RegisterSuspension(const RecordBlock& r) {
+    // Most records find their suspension registered with enough sensors: one look-up.
     const std::optional<SuspensionRow> found = store_.FindSuspension(r.podvN);
-    WriteResult w;
-    if (found) {
-        if (found->sensCnt.value_or(0) >= r.sensCnt)
-            return;
-        SuspensionRow raised = *found;
-        raised.sensCnt = r.sensCnt;
-        w = store_.UpdateSuspension(r.podvN, raised);
-    } else {
-        w = store_.InsertSuspension(SuspensionRow{r.podvN, r.sensCnt, QString()});
-    }
+    if (found && found->sensCnt.value_or(0) >= r.sensCnt)
+        return;
+    // Added or raised in one statement, never read-then-write: another PC may register or
+    // raise the same suspension meanwhile, and neither raise may be lost.
+    bool changed = false;
+    const WriteResult w = store_.RaiseSuspension(r.podvN, r.sensCnt, &changed);
     if (w.ok) {
-        emit suspensionsChanged();
+        if (changed)
+            emit suspensionsChanged();
         return;
     }
     // A refused row leaves nothing pending in the table; the next record of the
