@@ -65,31 +65,35 @@ bool StoreCopy::CopyRegistryAndSync() {
     if (!to_.Begin())
         return Failed(QStringLiteral("транзакция не начата"), to_.ErrorText());
     for (const SuspensionRow& row : suspensions) {
-        const std::optional<SuspensionRow> there = to_.FindSuspension(row.nomer.value_or(0));
-        WriteResult w;
-        if (!there) {
-            w = to_.InsertSuspension(row);
-            if (w.ok)
-                ++counts_.suspensionsCopied;
-        } else {
-            SuspensionRow updated = *there;
-            if (row.sensCnt.value_or(0) > there->sensCnt.value_or(0))
-                updated.sensCnt = row.sensCnt;
-            if (there->comment.isEmpty() && !row.comment.isEmpty())
-                updated.comment = row.comment;
-            if (updated.sensCnt == there->sensCnt && updated.comment == there->comment)
-                continue;
-            w = to_.UpdateSuspension(*there->nomer, updated);
-            if (w.ok)
-                ++counts_.suspensionsUpdated;
+        if (!row.nomer || !row.sensCnt)
+            continue; // the table's rules keep such rows out; nothing to copy
+        const int nomer = *row.nomer;
+        const std::optional<SuspensionRow> there = to_.FindSuspension(nomer);
+        // Added or raised in one statement: another PC may register the same suspension
+        // while this copy runs, and neither count may get lost.
+        bool changed = false;
+        WriteResult w = to_.RaiseSuspension(nomer, *row.sensCnt, &changed);
+        bool described = false;
+        if (w.ok && !row.comment.isEmpty() && (!there || there->comment.isEmpty())) {
+            SuspensionRow now = to_.FindSuspension(nomer).value_or(row);
+            if (now.comment.isEmpty()) {
+                now.comment = row.comment;
+                w = to_.UpdateSuspension(nomer, now);
+                described = w.ok;
+            }
         }
         if (!w.ok) {
             if (!w.violation)
-                return Failed(QStringLiteral("подвеска %1 не записана").arg(*row.nomer), w.error);
+                return Failed(QStringLiteral("подвеска %1 не записана").arg(nomer), w.error);
             // A rule of the target refused it: the others still go over.
             if (firstRefusal_.isEmpty())
-                firstRefusal_ = QStringLiteral("подвеска %1: %2").arg(*row.nomer).arg(w.error);
+                firstRefusal_ = QStringLiteral("подвеска %1: %2").arg(nomer).arg(w.error);
+            continue;
         }
+        if (!there)
+            ++counts_.suspensionsCopied;
+        else if (changed || described)
+            ++counts_.suspensionsUpdated;
     }
     SyncTable toSync(to_);
     for (const SyncRow& row : loggers) {
