@@ -25,6 +25,10 @@ QVariant NullableInt(const std::optional<int>& v) {
 // One lock of the database for everything that deletes records on the server (trimming,
 // emptying), held to the end of the transaction; the number is this program's own.
 constexpr qint64 kRecordsLockKey = 0x524F4632'01LL;
+// Held by an import on the server from its first change of the registry to its commit: two
+// imports that add or raise the same suspensions in another order would otherwise each wait
+// for a row the other holds.
+constexpr qint64 kRegistryLockKey = 0x524F4632'02LL;
 
 QString QuotedColumns() {
     QStringList quoted;
@@ -167,12 +171,12 @@ int Rof2Store::SchemaVersion() const {
 bool Rof2Store::Begin() {
     if (!Ready() || inTransaction_)
         return false;
-    QSqlDatabase db = Database();
-    inTransaction_ = db.transaction();
+    registryLocked_ = false;
+    inTransaction_ = Database().transaction();
     if (!inTransaction_ && server_) {
         // A connection that broke while nothing was under way (the server restarted
         // meanwhile) is opened again at once: nothing was lost, so the import can go on.
-        FailureText(db.lastError());
+        FailureText(Database().lastError());
         if (lost_ && Reconnect())
             inTransaction_ = Database().transaction();
     }
@@ -210,6 +214,20 @@ void Rof2Store::Rollback() {
     inTransaction_ = false;
 }
 
+bool Rof2Store::ExecGuarded(QSqlQuery& q) {
+    // On the server a refused statement aborts the whole transaction, and an import's rows
+    // would go with one refused suspension. Within a transaction each statement that a rule
+    // may refuse runs under a savepoint of its own, so that only it fails, as with the file.
+    const bool guarded = server_ && inTransaction_ &&
+                         QSqlQuery(Database()).exec(QStringLiteral("SAVEPOINT rof2_statement"));
+    const bool ok = q.exec();
+    if (guarded)
+        QSqlQuery(Database())
+            .exec(ok ? QStringLiteral("RELEASE SAVEPOINT rof2_statement")
+                     : QStringLiteral("ROLLBACK TO SAVEPOINT rof2_statement"));
+    return ok;
+}
+
 bool Rof2Store::LockRecords() {
     // Only the server is shared; the file is this program's alone while it is open.
     if (!server_)
@@ -242,7 +260,7 @@ Rof2Store::InsertResult Rof2Store::InsertRecord(const RecordBlock& r, WriteResul
     for (int i = 0; i < kMaxLevels; ++i)
         q.bindValue(5 + i, NullableDouble(i < r.StoredLevels() ? r.t[static_cast<size_t>(i)]
                                                                : std::nullopt));
-    if (!q.exec()) {
+    if (!ExecGuarded(q)) {
         const WriteResult why = ResultOf(q);
         if (error)
             *error = why;
@@ -392,7 +410,7 @@ WriteResult Rof2Store::InsertSuspension(const SuspensionRow& row) {
     q.bindValue(1, NullableInt(row.sensCnt));
     q.bindValue(2, row.comment.isNull() ? QVariant(QMetaType::fromType<QString>())
                                         : QVariant(row.comment));
-    if (!q.exec())
+    if (!ExecGuarded(q))
         return ResultOf(q);
     q.finish();
     return WriteResult{true, std::nullopt, QString()};
@@ -407,7 +425,7 @@ WriteResult Rof2Store::UpdateSuspension(int nomer, const SuspensionRow& row) {
     q.bindValue(2, row.comment.isNull() ? QVariant(QMetaType::fromType<QString>())
                                         : QVariant(row.comment));
     q.bindValue(3, nomer);
-    if (!q.exec())
+    if (!ExecGuarded(q))
         return ResultOf(q);
     const bool changed = q.numRowsAffected() == 1;
     q.finish();
@@ -423,7 +441,7 @@ WriteResult Rof2Store::DeleteSuspension(int nomer) {
     QSqlQuery q(Database());
     q.prepare(QStringLiteral("DELETE FROM \"Podvs\" WHERE \"Nomer\" = ?"));
     q.bindValue(0, nomer);
-    if (!q.exec())
+    if (!ExecGuarded(q))
         return ResultOf(q);
     return WriteResult{true, std::nullopt, QString()};
 }
@@ -433,10 +451,18 @@ WriteResult Rof2Store::RaiseSuspension(int nomer, int sensCnt, bool* changed) {
         *changed = false;
     if (!Ready())
         return WriteResult{false, std::nullopt, errorText_.isEmpty() ? kNotOpen : errorText_};
+    if (server_ && inTransaction_ && !registryLocked_) {
+        QSqlQuery lock(Database());
+        lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
+        lock.addBindValue(kRegistryLockKey);
+        if (!lock.exec())
+            return WriteResult{false, std::nullopt, FailureText(lock.lastError())};
+        registryLocked_ = true;
+    }
     QSqlQuery& q = st_->raiseSuspension;
     q.bindValue(0, nomer);
     q.bindValue(1, sensCnt);
-    if (!q.exec())
+    if (!ExecGuarded(q))
         return ResultOf(q);
     if (changed)
         *changed = q.numRowsAffected() == 1;

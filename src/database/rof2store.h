@@ -117,6 +117,10 @@ public:
     bool OpenServer(const QString& url, const QString& password);
     // True while the store works on a server rather than on a file.
     bool IsServer() const { return server_; }
+    // The data folder's part of Open(): the per-user folder is made, any other must exist.
+    // False with OpenError() Folder and ErrorText(). A server store calls it for the folder of
+    // the settings file.
+    bool PrepareDataFolder(const QString& dataDir, FolderMode mode);
     // True when the last Open() made a new, empty database.
     bool Created() const { return created_; }
     void Close();
@@ -193,6 +197,7 @@ private:
     bool Reconnect();
     bool PrepareStatements();
     bool LockRecords();
+    bool ExecGuarded(QSqlQuery& q);
     QString Scrubbed(QString text) const;
     static SuspensionRow SuspensionOf(const QSqlQuery& q);
     WriteResult ResultOf(const QSqlQuery& q);
@@ -205,6 +210,7 @@ private:
     bool created_ = false;
     bool server_ = false;
     bool lost_ = false; // the server connection broke; opened again before the next operation
+    bool registryLocked_ = false; // this transaction holds the server's registry lock
     ServerAddress address_;
     QString password_;
     std::unique_ptr<Statements> st_;
