@@ -143,6 +143,7 @@ class TestRof2ctlServer : public QObject {
         test::StartCtl(p, args, env);
         if (!p.waitForStarted(10000))
             return false;
+        p.setReadChannel(QProcess::StandardError); // waitForReadyRead waits for the trace
         QByteArray err;
         QElapsedTimer t;
         t.start();
@@ -164,6 +165,14 @@ class TestRof2ctlServer : public QObject {
         if (!q.next())
             return {0, QString()};
         return {q.value(0).toInt(), q.value(1).toString()};
+    }
+
+    // Rows of one of the program's tables as the server holds them (names kept in their case);
+    // -1 when the table cannot be read.
+    static int RowCount(const PgTestServer::Connection& c, const char* table) {
+        const QVariant v =
+            c.Value(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QLatin1String(table)));
+        return v.isValid() ? v.toInt() : -1;
     }
 
     static bool WaitNoBackend(const PgTestServer::Connection& c) {
@@ -305,15 +314,15 @@ void TestRof2ctlServer::killedImportLeavesNothingHalfWritten() {
     const auto [pid, state] = ImportBackend(watch);
     QVERIFY(pid != 0);
     QCOMPARE(state, QStringLiteral("idle in transaction"));
-    QCOMPARE(watch.Value(QStringLiteral("SELECT count(*) FROM ROF2")).toInt(), 0);
+    QCOMPARE(RowCount(watch, "ROF2"), 0);
 
     p.kill(); // SIGKILL: no handler runs; the server sees the connection go
     ::kill(static_cast<pid_t>(p.processId()), SIGCONT);
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
     QVERIFY(WaitNoBackend(watch));
-    QCOMPARE(watch.Value(QStringLiteral("SELECT count(*) FROM ROF2")).toInt(), 0);
-    QCOMPARE(watch.Value(QStringLiteral("SELECT count(*) FROM Podvs")).toInt(), 0);
+    QCOMPARE(RowCount(watch, "ROF2"), 0);
+    QCOMPARE(RowCount(watch, "Podvs"), 0);
 
     // The logger still holds everything; the next import takes it all, at once.
     QElapsedTimer t;
@@ -366,11 +375,15 @@ void TestRof2ctlServer::droppedConnectionEndsTheImportAndKeepsTheLogger() {
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QVERIFY2(p.exitCode() == 5, qPrintable(err.right(2000)));
     QVERIFY2(err.contains(QStringLiteral("ошибка базы данных")), qPrintable(err.right(2000)));
+    // What happened, in words: the connection to the server was lost.
+    QVERIFY2(err.contains(QStringLiteral("Связь с сервером базы данных")) &&
+                 err.contains(QStringLiteral("потеряна")),
+             qPrintable(err.right(2000)));
     const QJsonObject o = QJsonDocument::fromJson(out).object();
     QCOMPARE(o.value(QStringLiteral("ok")).toBool(), false);
     QCOMPARE(o.value(QStringLiteral("cleared")).toBool(), false);
     QCOMPARE(o.value(QStringLiteral("exitCode")).toInt(), 5);
-    QCOMPARE(watch.Value(QStringLiteral("SELECT count(*) FROM ROF2")).toInt(), 0);
+    QCOMPARE(RowCount(watch, "ROF2"), 0);
 
     // Nothing was cleared: the logger gives every record again.
     const CtlRun again =
@@ -378,7 +391,7 @@ void TestRof2ctlServer::droppedConnectionEndsTheImportAndKeepsTheLogger() {
     QVERIFY2(again.exitCode == 0, qPrintable(again.Describe()));
     QCOMPARE(again.Json().object().value(QStringLiteral("newRecords")).toInt(), 400);
     QCOMPARE(again.Json().object().value(QStringLiteral("cleared")).toBool(), true);
-    QCOMPARE(watch.Value(QStringLiteral("SELECT count(*) FROM ROF2")).toInt(), 400);
+    QCOMPARE(RowCount(watch, "ROF2"), 400);
 }
 
 // A PC's database file goes onto the server: every record, the registry and the clock times,
@@ -542,10 +555,10 @@ void TestRof2ctlServer::migrateRefusesWhatIsNotItsTarget() {
     QVERIFY(!r.Err().contains(QStringLiteral("secret")));
     // Nothing of this program's was written to the server.
     const PgTestServer::Connection c(url_);
-    QCOMPARE(c.Value(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE "
-                                    "lower(tablename) = 'rof2'"))
-                 .toInt(),
-             0);
+    const QVariant tables = c.Value(QStringLiteral(
+        "SELECT count(*) FROM pg_catalog.pg_tables WHERE lower(tablename) = 'rof2'"));
+    QVERIFY(tables.isValid());
+    QCOMPARE(tables.toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRof2ctlServer)
