@@ -9,7 +9,9 @@
 #   - the CMake scripts the configuration read (the inputs of build.ninja's re-run rule) and
 #     the files CMake found and cached (compilers, tools, libraries);
 #   - the code generators run (moc), the libraries named on the link lines and the shared
-#     libraries the built programs load (ldd), the wrappers the tests are started through.
+#     libraries the built programs load (ldd), the wrappers the tests are started through;
+#   - the run-time files of tests that the configuration found for this check (ROF2_RUNTIME_*
+#     in the cache: the PostgreSQL server and Qt's driver for it).
 #
 #   scripts/check-packages.sh [--list FILE] [--build DIR] [--self-check]
 #
@@ -27,7 +29,7 @@ while [ $# -gt 0 ]; do
     --list) list=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --self-check) self_check=1; shift ;;
-    -h|--help) sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "check-packages: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -69,6 +71,9 @@ done | add cmake
 sed -n -e 's/^\(CMAKE_[A-Z_]*\|PKG_CONFIG_EXECUTABLE\):FILEPATH=\(\/.*\)$/\2/p' \
   -e 's/^pkgcfg_lib_[^:]*:FILEPATH=\(\/.*\)$/\1/p' "$cache" | add tool
 sed -n 's/^CMAKE_\(COMMAND\|CTEST_COMMAND\):INTERNAL=\(\/.*\)$/\2/p' "$cache" | add tool
+# Files the tests use at run time that the configuration found for this check (ROF2_RUNTIME_*:
+# the PostgreSQL server of the server-store tests and Qt's driver for it).
+sed -n 's/^ROF2_RUNTIME_[A-Z0-9_]*:FILEPATH=\(\/.*\)$/\1/p' "$cache" | add tool
 find "$build" -name AutogenInfo.json -exec sed -n 's/.*"[A-Z_]*_EXECUTABLE" : "\(\/[^"]*\)".*/\1/p' {} + |
   sort -u | add tool
 

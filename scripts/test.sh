@@ -12,4 +12,6 @@ preset=default
 scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
-ctest --preset "$preset" -j "$(nproc)"
+# The server-store tests get a throwaway PostgreSQL cluster (ROF2_TEST_PG_URL and
+# ROF2_TEST_PG_PASSWORD), removed when CTest ends.
+scripts/pg-test-cluster.sh run -- ctest --preset "$preset" -j "$(nproc)"

@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
     ctx.commandLine = cmd;
     ctx.dataDir = folder.path;
     ctx.dataFolderMode = folder.mode;
+    ctx.databaseServer = install.database();
+    ctx.tablePassword = install.tablePassword();
     ctx.dialogs = &dialogs;
 
     std::unique_ptr<UsbBackend> backend;

@@ -64,6 +64,10 @@ struct TFMainContext {
     // Only the per-user folder is made when missing; one named by the user must exist; the
     // installation's machine-wide folder is checked, or made and granted, by start-up.
     Rof2Store::FolderMode dataFolderMode = Rof2Store::FolderMode::MustExist;
+    // install.ini's Database: the tables on that server instead of the file in the data
+    // folder, opened with the installation's table password.
+    QString databaseServer;
+    QString tablePassword;
 };
 
 class TFMain : public QMainWindow {

@@ -38,13 +38,18 @@ bool TFMain::FormCreate() {
     // start. (The program's own folder is never opened: anyone could replace the program.)
     if (ctx_.dataFolderMode == Rof2Store::FolderMode::Shared && !PrepareSharedDataFolder())
         return false;
-    // 6. The store needs no session; the table password belongs to the old engine.
+    // 6. The store needs no session; the table password is the database server's, when the
+    // installation names one.
     // 7.
     Link().ProductFilter = QStringLiteral("ROF");
     Link().OnConnect = [this] { UpdateConnectionState(); };
     Link().OnDisconnect = [this] { UpdateConnectionState(); };
     // 8.
-    if (!store_.Open(ctx_.dataDir, ctx_.dataFolderMode)) {
+    const bool opened = ctx_.databaseServer.isEmpty()
+                            ? store_.Open(ctx_.dataDir, ctx_.dataFolderMode)
+                            : store_.PrepareDataFolder(ctx_.dataDir, ctx_.dataFolderMode) &&
+                                  store_.OpenServer(ctx_.databaseServer, ctx_.tablePassword);
+    if (!opened) {
         // The fixed text, and under it the reason, so that the user knows what to
         // fix; the journal gets the reason too.
         qWarning("%s", qPrintable(store_.ErrorText()));

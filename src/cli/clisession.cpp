@@ -135,6 +135,20 @@ int CliSession::OpenStore(StoreUse use) {
         if (!shared.ok())
             return Fail(kExitDatabase, SharedFolderRefusal(folder_.path, shared));
     }
+    store_ = std::make_unique<Rof2Store>();
+    if (!install.database().isEmpty()) {
+        // The installation's database server (several PCs, one database): nothing is held
+        // there, the window and other rof2ctl runs may work on it at the same time.
+        if (!store_->PrepareDataFolder(folder_.path, folder_.mode) ||
+            !store_->OpenServer(install.database(), install.tablePassword())) {
+            const QString why = StoreRefusal(*store_);
+            store_->Close();
+            return Fail(kExitDatabase, why);
+        }
+        if (store_->Created())
+            Note(QStringLiteral("Созданы таблицы в базе данных %1").arg(store_->FilePath()));
+        return LoadSettings();
+    }
     if (use == StoreUse::Existing) {
         const QString file = QDir(folder_.path).filePath(Rof2Store::kFileName);
         if (!QFileInfo(folder_.path).isDir())
@@ -145,7 +159,6 @@ int CliSession::OpenStore(StoreUse use) {
                 kExitDatabase,
                 QStringLiteral("база данных %1 не найдена").arg(QDir::toNativeSeparators(file)));
     }
-    store_ = std::make_unique<Rof2Store>();
     if (!store_->Open(folder_.path, folder_.mode)) {
         const QString why = StoreRefusal(*store_);
         store_->Close();
@@ -154,6 +167,10 @@ int CliSession::OpenStore(StoreUse use) {
     if (store_->Created())
         Note(QStringLiteral("Создана новая база данных: %1")
                  .arg(QDir::toNativeSeparators(store_->FilePath())));
+    return LoadSettings();
+}
+
+int CliSession::LoadSettings() {
     settings_ = std::make_unique<Settings>(folder_.path);
     settings_->setSharedWithGroup(folder_.mode == Rof2Store::FolderMode::Shared);
     settings_->load();

@@ -98,6 +98,8 @@ public:
     QDateTime Now() const { return QDateTime::currentDateTime(); }
 
 private:
+    int LoadSettings(); // ROF2.ini of the data folder, once the store is open
+
     GlobalOptions options_;
     QString commandName_;
     Rof2Store::DataFolder folder_;

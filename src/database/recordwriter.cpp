@@ -13,10 +13,19 @@ bool RecordWriter::Begin() {
     trimmedAway_ = 0;
     rejected_.clear();
     readKeys_.clear();
+    newSuspensions_.clear();
     return store_.Begin();
 }
 
 bool RecordWriter::Commit() {
+    // The registry follows the new rows at the end of the read, in the order the records
+    // came and in the same transaction, so the outcome is the same as record by record. On a
+    // server the read then changes registry rows only in the moment before its commit: two
+    // imports at once never each wait for a row the other holds.
+    std::map<int, int> registered; // per number, a count the registry is known to hold
+    for (const auto& [podvN, sensCnt] : std::as_const(newSuspensions_))
+        RegisterSuspension(podvN, sensCnt, registered);
+    newSuspensions_.clear();
     return store_.Commit();
 }
 
@@ -39,31 +48,34 @@ bool RecordWriter::Store(const RecordBlock& record) {
         readKeys_.insert(qMakePair(key.dateTime, key.recN));
         break;
     }
-    RegisterSuspension(record);
+    newSuspensions_.push_back({record.podvN, record.sensCnt});
     emit recordStored(record);
     return true;
 }
 
-void RecordWriter::RegisterSuspension(const RecordBlock& r) {
-    const std::optional<SuspensionRow> found = store_.FindSuspension(r.podvN);
-    WriteResult w;
-    if (found) {
-        if (found->sensCnt.value_or(0) >= r.sensCnt)
-            return;
-        SuspensionRow raised = *found;
-        raised.sensCnt = r.sensCnt;
-        w = store_.UpdateSuspension(r.podvN, raised);
-    } else {
-        w = store_.InsertSuspension(SuspensionRow{r.podvN, r.sensCnt, QString()});
+void RecordWriter::RegisterSuspension(int podvN, int sensCnt, std::map<int, int>& registered) {
+    // Most records find their suspension registered with enough sensors: one look-up.
+    auto known = registered.find(podvN);
+    if (known == registered.end()) {
+        if (const std::optional<SuspensionRow> found = store_.FindSuspension(podvN))
+            known = registered.emplace(podvN, found->sensCnt.value_or(0)).first;
     }
+    if (known != registered.end() && known->second >= sensCnt)
+        return;
+    // Added or raised in one statement, never read-then-write: another PC may register or
+    // raise the same suspension meanwhile, and neither raise may be lost.
+    bool changed = false;
+    const WriteResult w = store_.RaiseSuspension(podvN, sensCnt, &changed);
     if (w.ok) {
-        emit suspensionsChanged();
+        registered[podvN] = sensCnt; // at least
+        if (changed)
+            emit suspensionsChanged();
         return;
     }
     // A refused row leaves nothing pending in the table; the next record of the
     // same suspension simply tries again. The message comes once per number.
-    if (w.violation && !rejected_.contains(r.podvN)) {
-        rejected_.insert(r.podvN);
+    if (w.violation && !rejected_.contains(podvN)) {
+        rejected_.insert(podvN);
         emit suspensionRejected(*w.violation);
     }
 }

@@ -18,6 +18,10 @@
 #include <QSet>
 #include <QString>
 
+#include <map>
+#include <utility>
+#include <vector>
+
 namespace rof2 {
 
 class RecordWriter : public QObject {
@@ -29,9 +33,11 @@ public:
     // and opens the transaction. False when the store refused it (ErrorText()).
     bool Begin();
     // Stores the record of a block that passed its checks; true when it became a
-    // new row. A row the store could not write is counted (RowsFailed()).
+    // new row. A row the store could not write is counted (RowsFailed()). Its suspension is
+    // registered or raised by Commit().
     bool Store(const RecordBlock& record);
-    // Commits the rows of the read; false (ErrorText()) when they are lost.
+    // Registers or raises the suspensions of the new rows, then commits the rows of the
+    // read; false (ErrorText()) when they are lost.
     bool Commit();
     // Deletes the oldest rows until `maximum` are left, reporting the countdown.
     // Rows deleted, -1 on a store failure.
@@ -53,7 +59,7 @@ signals:
     void suspensionRejected(const StoreViolation& violation);
 
 private:
-    void RegisterSuspension(const RecordBlock& r);
+    void RegisterSuspension(int podvN, int sensCnt, std::map<int, int>& registered);
     void CountTrimmedAway();
 
     Rof2Store& store_;
@@ -62,6 +68,9 @@ private:
     QSet<int> rejected_; // numbers whose refusal the user has seen in this read
     // Keys of the records read that the table held before the trimming (new or not).
     QSet<QPair<QString, qint64>> readKeys_;
+    // Suspension number and sensor count of each new row, in the order they came; the
+    // registry is brought up to date from them by Commit().
+    std::vector<std::pair<int, int>> newSuspensions_;
 };
 
 } // namespace rof2

@@ -1,14 +1,23 @@
 #pragma once
-// The measurement store: one SQLite file in the data folder with the tables
-// ROF2 (records), Podvs (suspensions) and Sync (clock synchronisation per logger).
+// The measurement store: the tables ROF2 (records), Podvs (suspensions) and Sync (clock
+// synchronisation per logger), in one SQLite file in the data folder (Open) or, where several
+// PCs share one database, on a PostgreSQL server (OpenServer). One class for both: the SQL is
+// shared where the two dialects agree, and the few places where they differ ask IsServer().
 //
-// The file is opened for this program alone (SQLite's exclusive locking mode: a
+// The SQLite file is opened for this program alone (SQLite's exclusive locking mode: a
 // second process, or a second store in this one, is refused until this one
 // closes; the lock goes with the process, so a crash leaves nothing stale).
 // Commits are durable (WAL with synchronous=FULL): once Commit() returns, the
 // rows survive a power cut, which is what allows the logger's memory to be
 // cleared after an import.
+//
+// On the server several programs work at once, so nothing is exclusive there: a record is
+// stored once whoever inserts it first, a suspension's sensor count is raised in one statement,
+// and trimming and emptying the records table take one lock of the database in turn. When the
+// connection to the server is lost, the operation under way fails with a text that says so, and
+// the next operation opens the connection again.
 #include "database/recordrow.h"
+#include "database/serveraddress.h"
 #include "database/storeviolation.h"
 #include "device/recordblock.h"
 
@@ -21,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+class QSqlError;
 class QSqlQuery;
 
 namespace rof2 {
@@ -30,6 +40,7 @@ enum class StoreOpenError {
     None,
     Folder,  // the data folder is missing, cannot be created or is not writable
     Busy,    // another program (or another store of this one) has the file open
+    Address, // the server's address is not one this program accepts
     Foreign, // not a database of this program
     Damaged, // this program's file, but unreadable or incomplete
     Newer,   // written by a newer program (higher schema version)
@@ -55,6 +66,8 @@ struct RecordKey {
     QString dateTime; // stored form, see storedtime.h
     qint64 recN = 0;
 };
+
+struct ServerCheck;
 
 class Rof2Store {
 public:
@@ -97,12 +110,24 @@ public:
     // group's too, as the folder's access lists give it). Never overwrites an
     // existing file it does not accept, and never follows a link to a missing file.
     bool Open(const QString& dataDir, FolderMode mode = FolderMode::MustExist);
+    // Opens the database on a PostgreSQL server: `url` is install.ini's Database value
+    // (see serveraddress.h), `password` the installation's table password (never shown or
+    // logged). Creates the tables in an empty database; refuses another program's database,
+    // one from a newer version or one whose tables were changed, as Open() does.
+    bool OpenServer(const QString& url, const QString& password);
+    // True while the store works on a server rather than on a file.
+    bool IsServer() const { return server_; }
+    // The data folder's part of Open(): the per-user folder is made, any other must exist.
+    // False with OpenError() Folder and ErrorText(). A server store calls it for the folder of
+    // the settings file.
+    bool PrepareDataFolder(const QString& dataDir, FolderMode mode);
     // True when the last Open() made a new, empty database.
     bool Created() const { return created_; }
     void Close();
     bool IsOpen() const;
     StoreOpenError OpenError() const { return openError_; }
     QString ErrorText() const { return errorText_; }
+    // The file, or the server's address (without a password) for a server store.
     QString FilePath() const { return filePath_; }
     int SchemaVersion() const;
 
@@ -132,7 +157,8 @@ public:
     // Returns the number of rows deleted, or -1 when the store failed (nothing deleted).
     qint64 TrimRecords(qint64 maximum,
                        const std::function<void(qint64 remaining)>& beforeDelete = {});
-    // Empties the records table; Podvs and Sync are not touched.
+    // Empties the records table; Podvs and Sync are not touched. Within a transaction of
+    // its own (or the caller's).
     bool EmptyRecords();
     // Every record in the table's order (DateTime, RecN). False with ErrorText() when the
     // table could not be read; `out` is then empty.
@@ -150,13 +176,31 @@ public:
     // Changes the row whose key is `nomer` (the new row may carry another Nomer).
     WriteResult UpdateSuspension(int nomer, const SuspensionRow& row);
     WriteResult DeleteSuspension(int nomer);
+    // Registers suspension `nomer` with `sensCnt` sensors, or raises its count to `sensCnt`
+    // when it is lower; a higher count stays. One statement, so that two imports raising the
+    // same suspension at once both count. `changed` says whether a row was added or raised.
+    WriteResult RaiseSuspension(int nomer, int sensCnt, bool* changed = nullptr);
+
+    // For the store's own tables (SyncTable): makes the connection ready for the next
+    // statement (a lost server connection is opened again when no transaction was under way)
+    // and, after a failed statement, the store's text for it (a lost connection is noted).
+    bool Ready();
+    QString FailureText(const QSqlError& error);
 
 private:
     struct Statements;
     bool Fail(StoreOpenError e, const QString& text);
     bool OpenConnection();
+    bool OpenServerConnection();
+    void DropConnection();
+    ServerCheck CheckServerSchema(QSqlDatabase& db);
+    bool Reconnect();
     bool PrepareStatements();
+    bool LockRecords();
+    bool ExecGuarded(QSqlQuery& q);
+    QString Scrubbed(QString text) const;
     static SuspensionRow SuspensionOf(const QSqlQuery& q);
+    WriteResult ResultOf(const QSqlQuery& q);
 
     QString connectionName_;
     QString filePath_;
@@ -164,6 +208,11 @@ private:
     QString errorText_;
     bool inTransaction_ = false;
     bool created_ = false;
+    bool server_ = false;
+    bool lost_ = false; // the server connection broke; opened again before the next operation
+    bool registryLocked_ = false; // this transaction holds the server's registry lock
+    ServerAddress address_;
+    QString password_;
     std::unique_ptr<Statements> st_;
 };
 

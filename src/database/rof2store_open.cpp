@@ -137,7 +137,7 @@ bool CreateDatabaseFile(const QString& path, bool shared, QString& problem) {
 
 } // namespace
 
-bool Rof2Store::Open(const QString& dataDir, FolderMode mode) {
+bool Rof2Store::PrepareDataFolder(const QString& dataDir, FolderMode mode) {
     Close();
     openError_ = StoreOpenError::None;
     errorText_.clear();
@@ -161,6 +161,14 @@ bool Rof2Store::Open(const QString& dataDir, FolderMode mode) {
                                          "в другом месте не создаётся.")
                               .arg(folder));
     }
+    return true;
+}
+
+bool Rof2Store::Open(const QString& dataDir, FolderMode mode) {
+    if (!PrepareDataFolder(dataDir, mode))
+        return false;
+    const QString folder = QDir::cleanPath(QDir(dataDir).absolutePath());
+    QString problem;
     filePath_ = QDir(folder).filePath(kFileName);
 
     // Look at the file before the engine does: anything that is not an SQLite

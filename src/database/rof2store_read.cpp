@@ -28,13 +28,16 @@ SuspensionRow Rof2Store::SuspensionOf(const QSqlQuery& q) {
 
 bool Rof2Store::ReadRecords(std::vector<RecordRow>& out) {
     out.clear();
-    if (!IsOpen())
+    if (!Ready())
         return false; // ErrorText() keeps why it is not open
+    QStringList columns;
+    for (const QString& c : RecordColumns())
+        columns << QLatin1Char('"') + c + QLatin1Char('"');
     QSqlQuery q(Database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM ROF2 ORDER BY DateTime, RecN")
-                    .arg(RecordColumns().join(QStringLiteral(", "))))) {
-        errorText_ = q.lastError().text();
+    if (!q.exec(QStringLiteral("SELECT %1 FROM \"ROF2\" ORDER BY \"DateTime\", \"RecN\"")
+                    .arg(columns.join(QStringLiteral(", "))))) {
+        errorText_ = FailureText(q.lastError());
         return false;
     }
     std::vector<RecordRow> rows;
@@ -56,7 +59,7 @@ bool Rof2Store::ReadRecords(std::vector<RecordRow>& out) {
         rows.push_back(r);
     }
     if (q.lastError().isValid()) {
-        errorText_ = q.lastError().text();
+        errorText_ = FailureText(q.lastError());
         return false;
     }
     out = std::move(rows);
@@ -65,13 +68,14 @@ bool Rof2Store::ReadRecords(std::vector<RecordRow>& out) {
 
 bool Rof2Store::ReadRecordDates(std::vector<QDate>& out) {
     out.clear();
-    if (!IsOpen())
+    if (!Ready())
         return false; // ErrorText() keeps why it is not open
     QSqlQuery q(Database());
     q.setForwardOnly(true);
     // The stored text starts with yyyy-MM-dd, so the key order is the date order.
-    if (!q.exec(QStringLiteral("SELECT DISTINCT substr(DateTime, 1, 10) FROM ROF2 ORDER BY 1"))) {
-        errorText_ = q.lastError().text();
+    if (!q.exec(QStringLiteral(
+            "SELECT DISTINCT substr(\"DateTime\", 1, 10) FROM \"ROF2\" ORDER BY 1"))) {
+        errorText_ = FailureText(q.lastError());
         return false;
     }
     while (q.next()) {
@@ -84,12 +88,13 @@ bool Rof2Store::ReadRecordDates(std::vector<QDate>& out) {
 
 bool Rof2Store::ReadSuspensions(std::vector<SuspensionRow>& out) {
     out.clear();
-    if (!IsOpen())
+    if (!Ready())
         return false; // ErrorText() keeps why it is not open
     QSqlQuery q(Database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM Podvs ORDER BY Nomer").arg(kSuspensionColumns))) {
-        errorText_ = q.lastError().text();
+    if (!q.exec(QStringLiteral("SELECT %1 FROM \"Podvs\" ORDER BY \"Nomer\"")
+                    .arg(kSuspensionColumns))) {
+        errorText_ = FailureText(q.lastError());
         return false;
     }
     while (q.next())

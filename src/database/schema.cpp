@@ -175,6 +175,135 @@ QStringList SchemaStatements() {
     };
 }
 
+namespace {
+
+QString Quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// The same rule as DateTimeCheck(), in the server's dialect.
+QString ServerDateTimeCheck(const QString& field, bool nullable) {
+    const QString shape =
+        QStringLiteral("%1 ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}[.][0-9]{3}$'")
+            .arg(Quoted(field));
+    return QStringLiteral("CONSTRAINT %1 CHECK (%2)")
+        .arg(Quoted(field + QStringLiteral("_format")),
+             nullable ? QStringLiteral("%1 IS NULL OR (%2)").arg(Quoted(field), shape) : shape);
+}
+
+// INTEGER whatever the range: a value out of a 16-bit type's range would be refused by the
+// type with no field named, where the file's rule says "above the maximum" of the field.
+QString ServerIntegerField(const QString& name, int min, int max) {
+    return QStringLiteral("%1 INTEGER NOT NULL CONSTRAINT %2 CHECK (%1 >= %3)"
+                          " CONSTRAINT %4 CHECK (%1 <= %5)")
+        .arg(Quoted(name), Quoted(name + QStringLiteral("_min")))
+        .arg(min)
+        .arg(Quoted(name + QStringLiteral("_max")))
+        .arg(max);
+}
+
+// Text with a length rule of its own (a VARCHAR(n) would refuse a longer text with no field
+// named).
+QString ServerTextField(const QString& name, int length, bool required) {
+    return QStringLiteral(
+               "%1 VARCHAR COLLATE \"C\"%2 CONSTRAINT %3 CHECK (%4char_length(%1) <= %5)")
+        .arg(Quoted(name), required ? QStringLiteral(" NOT NULL") : QString(),
+             Quoted(name + QStringLiteral("_max")),
+             required ? QString() : QStringLiteral("%1 IS NULL OR ").arg(Quoted(name)))
+        .arg(length);
+}
+
+} // namespace
+
+QStringList ServerSchemaStatements() {
+    QString levels;
+    for (int i = 1; i <= kMaxLevels; ++i)
+        levels += QStringLiteral(",\n  %1 DOUBLE PRECISION").arg(Quoted(LevelFieldName(i)));
+    const QString rof2 = QStringLiteral("CREATE TABLE \"ROF2\" (\n"
+                                        "  \"DateTime\" TEXT COLLATE \"C\" NOT NULL %1,\n"
+                                        "  %2,\n"
+                                        "  %3,\n"
+                                        "  %4,\n"
+                                        "  \"TDev\" DOUBLE PRECISION%5,\n"
+                                        "  CONSTRAINT \"tblTemperIndex1\" PRIMARY KEY "
+                                        "(\"DateTime\", \"RecN\")\n"
+                                        ")")
+                             .arg(ServerDateTimeCheck(QStringLiteral("DateTime"), false),
+                                  ServerIntegerField(QStringLiteral("RecN"), 0, 16777215),
+                                  ServerIntegerField(QStringLiteral("PodvN"), 1, 256),
+                                  ServerIntegerField(QStringLiteral("SensCnt"), 0, 255), levels);
+    const QString suspensions = QStringLiteral("CREATE TABLE \"Podvs\" (\n"
+                                               "  %1,\n"
+                                               "  %2,\n"
+                                               "  %3,\n"
+                                               "  CONSTRAINT \"PodvsKey\" PRIMARY KEY (\"Nomer\")\n"
+                                               ")")
+                                    .arg(ServerIntegerField(QStringLiteral("Nomer"), 1, 255),
+                                         ServerIntegerField(QStringLiteral("SensCnt"), 1, 24),
+                                         ServerTextField(QStringLiteral("Comment"), 128, false));
+    const QString sync = QStringLiteral("CREATE TABLE \"Sync\" (\n"
+                                        "  %1,\n"
+                                        "  \"TimeSync\" TEXT COLLATE \"C\" %2,\n"
+                                        "  \"TimeCorr\" TEXT COLLATE \"C\" %3,\n"
+                                        "  CONSTRAINT \"SyncKey\" PRIMARY KEY (\"SerN\")\n"
+                                        ")")
+                             .arg(ServerTextField(QStringLiteral("SerN"), 10, true),
+                                  ServerDateTimeCheck(QStringLiteral("TimeSync"), true),
+                                  ServerDateTimeCheck(QStringLiteral("TimeCorr"), true));
+    // Both values are constants of this program.
+    const QString version =
+        QStringLiteral("CREATE TABLE %1 (\n"
+                       "  \"Application\" TEXT NOT NULL,\n"
+                       "  \"Version\" INTEGER NOT NULL,\n"
+                       "  CONSTRAINT %2 PRIMARY KEY (\"Application\")\n"
+                       ")")
+            .arg(Quoted(kServerVersionTable), Quoted(kServerVersionTable + QStringLiteral("Key")));
+    return {
+        rof2,
+        QStringLiteral("CREATE UNIQUE INDEX \"ByDateTimeRecN\" ON \"ROF2\" (\"DateTime\", "
+                       "\"RecN\")"),
+        QStringLiteral("CREATE INDEX \"ByPodvN\" ON \"ROF2\" (\"PodvN\")"),
+        suspensions,
+        sync,
+        version,
+        QStringLiteral("INSERT INTO %1 (\"Application\", \"Version\") VALUES ('%2', %3)")
+            .arg(Quoted(kServerVersionTable), kServerApplication)
+            .arg(kSchemaVersion),
+    };
+}
+
+QList<ServerTableShape> ServerSchemaShape() {
+    auto rules = [](std::initializer_list<const char*> fields) {
+        QStringList out;
+        for (const char* f : fields)
+            out << QStringLiteral("%1_min").arg(QLatin1String(f))
+                << QStringLiteral("%1_max").arg(QLatin1String(f));
+        return out;
+    };
+    return {
+        {QStringLiteral("ROF2"),
+         RecordColumns(),
+         {QStringLiteral("tblTemperIndex1"), QStringLiteral("ByDateTimeRecN"),
+          QStringLiteral("ByPodvN")},
+         QStringList{QStringLiteral("tblTemperIndex1"), QStringLiteral("DateTime_format")}
+             << rules({"RecN", "PodvN", "SensCnt"})},
+        {QStringLiteral("Podvs"),
+         {QStringLiteral("Nomer"), QStringLiteral("SensCnt"), QStringLiteral("Comment")},
+         {QStringLiteral("PodvsKey")},
+         QStringList{QStringLiteral("PodvsKey"), QStringLiteral("Comment_max")}
+             << rules({"Nomer", "SensCnt"})},
+        {QStringLiteral("Sync"),
+         {QStringLiteral("SerN"), QStringLiteral("TimeSync"), QStringLiteral("TimeCorr")},
+         {QStringLiteral("SyncKey")},
+         {QStringLiteral("SyncKey"), QStringLiteral("SerN_max"), QStringLiteral("TimeSync_format"),
+          QStringLiteral("TimeCorr_format")}},
+        {kServerVersionTable,
+         {QStringLiteral("Application"), QStringLiteral("Version")},
+         {kServerVersionTable + QStringLiteral("Key")},
+         {kServerVersionTable + QStringLiteral("Key")}},
+    };
+}
+
 bool VerifySchema(QSqlDatabase& db, QString& problem) {
     QSqlQuery q(db);
     for (const TableShape& t : ExpectedTables()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The three tables, their keys and indexes, and the marks that tell this
 // program's database file from any other.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,7 @@ QString LevelFieldName(int level);
 QStringList RecordColumns();
 
 // The columns of the suspensions table as every reader of it selects them.
-inline const QString kSuspensionColumns = QStringLiteral("Nomer, SensCnt, Comment");
+inline const QString kSuspensionColumns = QStringLiteral("\"Nomer\", \"SensCnt\", \"Comment\"");
 
 // The statements that create the tables and indexes of kSchemaVersion.
 QStringList SchemaStatements();
@@ -36,5 +37,28 @@ bool VerifySchema(QSqlDatabase& db, QString& problem);
 // else's (they would run or be used with every import). On failure `problem` names the
 // first object that differs.
 bool VerifySchemaObjects(QSqlDatabase& db, QString& problem);
+
+// --- The same tables on a PostgreSQL server ---
+// Names are quoted there, so that the tables, fields, keys and indexes keep the very names
+// the file has (the server would fold unquoted names to lower case). The rules keep their
+// names too, so that a refused row is reported as with the file. Date-times are the same
+// text as in the file, compared byte by byte (COLLATE "C"), so the key order is the same.
+
+// The table that marks a database as this program's and holds its schema version.
+inline const QString kServerVersionTable = QStringLiteral("SchemaVersion");
+inline const QString kServerApplication = QStringLiteral("ROF2");
+
+// The statements that create the tables, indexes and the version row of kSchemaVersion.
+QStringList ServerSchemaStatements();
+
+// Every table of the server schema with its columns in order, and every index and rule
+// (constraint) by table, as ServerSchemaStatements() makes them.
+struct ServerTableShape {
+    QString table;
+    QStringList columns;
+    QStringList indexes;     // the key's index included
+    QStringList constraints; // keys and rules
+};
+QList<ServerTableShape> ServerSchemaShape();
 
 } // namespace rof2

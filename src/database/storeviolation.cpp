@@ -1,5 +1,7 @@
 #include "database/storeviolation.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QStringList>
 
@@ -66,9 +68,45 @@ std::optional<StoreViolation> ViolationFromMessage(const QString& message) {
     return std::nullopt;
 }
 
+std::optional<StoreViolation> ViolationFromServer(const QString& state, const QString& message) {
+    // Class 23 is the rules of the tables. The names the server quotes (in whatever language
+    // it speaks) are the rule's, the key's or the field's, as the schema names them.
+    if (!state.startsWith(QLatin1String("23")))
+        return std::nullopt;
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    QStringList names;
+    const QString firstLine = message.section(QLatin1Char('\n'), 0, 0);
+    for (auto it = quoted.globalMatch(firstLine); it.hasNext();)
+        names << it.next().captured(1);
+    if (state == QLatin1String("23502")) // not-null: the field comes first
+        return Make(ViolationKind::MissingValue, names.value(0));
+    const QString rule = names.value(names.size() - 1);
+    if (state == QLatin1String("23514")) {
+        const qsizetype us = rule.lastIndexOf(QLatin1Char('_'));
+        if (us <= 0)
+            return StoreViolation{ViolationKind::Other, QString(), firstLine.trimmed()};
+        return Make(KindOfRule(rule.mid(us + 1)), rule.left(us));
+    }
+    if (state == QLatin1String("23505")) {
+        // The keys of the schema and the fields they hold, as the file reports them.
+        static const QHash<QString, QString> keys = {
+            {QStringLiteral("tblTemperIndex1"), QStringLiteral("DateTime, RecN")},
+            {QStringLiteral("ByDateTimeRecN"), QStringLiteral("DateTime, RecN")},
+            {QStringLiteral("PodvsKey"), QStringLiteral("Nomer")},
+            {QStringLiteral("SyncKey"), QStringLiteral("SerN")},
+        };
+        return Make(ViolationKind::DuplicateKey, keys.value(rule));
+    }
+    return StoreViolation{ViolationKind::Other, QString(), firstLine.trimmed()};
+}
+
 std::optional<StoreViolation> ViolationFromError(const QSqlError& error) {
     if (error.type() == QSqlError::NoError)
         return std::nullopt;
+    // A server's SQLSTATE has five characters; SQLite's codes are numbers of up to four digits.
+    const QString state = error.nativeErrorCode();
+    if (state.size() == 5)
+        return ViolationFromServer(state, error.databaseText());
     return ViolationFromMessage(error.databaseText());
 }
 

@@ -32,4 +32,8 @@ std::optional<StoreViolation> ViolationFromError(const QSqlError& error);
 // Same, from SQLite's message text alone ("CHECK constraint failed: Nomer_min").
 std::optional<StoreViolation> ViolationFromMessage(const QString& message);
 
+// Same, from a PostgreSQL server's SQLSTATE and message ("23514", "new row for relation
+// \"Podvs\" violates check constraint \"Nomer_min\"").
+std::optional<StoreViolation> ViolationFromServer(const QString& state, const QString& message);
+
 } // namespace rof2

@@ -20,10 +20,13 @@ SyncRow RowOf(const QSqlQuery& q) {
 }
 
 // One statement per column: the column name is never built from outside input.
-constexpr const char* kUpsertSync = "INSERT INTO Sync (SerN, TimeSync) VALUES (?, ?) "
-                                    "ON CONFLICT (SerN) DO UPDATE SET TimeSync = excluded.TimeSync";
-constexpr const char* kUpsertCorr = "INSERT INTO Sync (SerN, TimeCorr) VALUES (?, ?) "
-                                    "ON CONFLICT (SerN) DO UPDATE SET TimeCorr = excluded.TimeCorr";
+constexpr const char* kUpsertSync =
+    "INSERT INTO \"Sync\" (\"SerN\", \"TimeSync\") VALUES (?, ?) "
+    "ON CONFLICT (\"SerN\") DO UPDATE SET \"TimeSync\" = excluded.\"TimeSync\"";
+constexpr const char* kUpsertCorr =
+    "INSERT INTO \"Sync\" (\"SerN\", \"TimeCorr\") VALUES (?, ?) "
+    "ON CONFLICT (\"SerN\") DO UPDATE SET \"TimeCorr\" = excluded.\"TimeCorr\"";
+constexpr const char* kSelectSync = "SELECT \"SerN\", \"TimeSync\", \"TimeCorr\" FROM \"Sync\"";
 
 } // namespace
 
@@ -32,13 +35,15 @@ QString SyncTable::Key(const QString& serialNumber) {
 }
 
 std::optional<SyncRow> SyncTable::Find(const QString& serialNumber) {
-    if (!store_.IsOpen())
+    if (!store_.Ready()) {
+        error_ = store_.ErrorText();
         return std::nullopt;
+    }
     QSqlQuery q(store_.Database());
-    q.prepare(QStringLiteral("SELECT SerN, TimeSync, TimeCorr FROM Sync WHERE SerN = ?"));
+    q.prepare(QLatin1String(kSelectSync) + QStringLiteral(" WHERE \"SerN\" = ?"));
     q.addBindValue(Key(serialNumber));
     if (!q.exec()) {
-        error_ = q.lastError().text();
+        error_ = store_.FailureText(q.lastError());
         return std::nullopt;
     }
     if (!q.next())
@@ -47,7 +52,7 @@ std::optional<SyncRow> SyncTable::Find(const QString& serialNumber) {
 }
 
 bool SyncTable::Set(const char* statement, const QString& serialNumber, const QDateTime& t) {
-    if (!store_.IsOpen()) {
+    if (!store_.Ready()) {
         error_ = store_.ErrorText();
         return false;
     }
@@ -57,7 +62,7 @@ bool SyncTable::Set(const char* statement, const QString& serialNumber, const QD
     q.addBindValue(Key(serialNumber));
     q.addBindValue(stored.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(stored));
     if (!q.exec()) {
-        error_ = q.lastError().text();
+        error_ = store_.FailureText(q.lastError());
         return false;
     }
     return true;
@@ -73,11 +78,13 @@ bool SyncTable::SetTimeCorr(const QString& serialNumber, const QDateTime& t) {
 
 std::vector<SyncRow> SyncTable::Rows() {
     std::vector<SyncRow> rows;
-    if (!store_.IsOpen())
+    if (!store_.Ready()) {
+        error_ = store_.ErrorText();
         return rows;
+    }
     QSqlQuery q(store_.Database());
-    if (!q.exec(QStringLiteral("SELECT SerN, TimeSync, TimeCorr FROM Sync ORDER BY SerN"))) {
-        error_ = q.lastError().text();
+    if (!q.exec(QLatin1String(kSelectSync) + QStringLiteral(" ORDER BY \"SerN\""))) {
+        error_ = store_.FailureText(q.lastError());
         return rows;
     }
     while (q.next())

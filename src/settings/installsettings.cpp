@@ -13,6 +13,7 @@ const QString kSection = QStringLiteral("Install");
 const QString kCodeKey = QStringLiteral("ServiceAccessCode");
 const QString kPasswordKey = QStringLiteral("TablePassword");
 const QString kDataDirKey = QStringLiteral("DataDir");
+const QString kDatabaseKey = QStringLiteral("Database");
 
 QString ProgramDir() {
     // Known without a QCoreApplication, which does not exist yet when this is read.
@@ -94,6 +95,8 @@ InstallSettings InstallSettings::load(const QString& path) {
     }
     settings.serviceAccessCode_ = file.readString(kSection, kCodeKey, QString());
     settings.tablePassword_ = file.readString(kSection, kPasswordKey, QString());
+    // Checked by the store that opens it, which says what is wrong with it.
+    settings.database_ = file.readString(kSection, kDatabaseKey, QString()).trimmed();
     const QString dataDir = file.readString(kSection, kDataDirKey, QString()).trimmed();
     // A relative folder would depend on where the program happens to be started.
     if (QDir::isAbsolutePath(dataDir))

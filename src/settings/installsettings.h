@@ -12,6 +12,7 @@ namespace rof2 {
 //   ServiceAccessCode=...
 //   TablePassword=...
 //   DataDir=/var/lib/rof2-service
+//   Database=postgresql://host[:port]/name?user=NAME
 //
 // An installed program (one under /usr) reads only files that the system owns: the first that
 // exists of /etc/rof2-service/install.ini and ../share/rof2-service/install.ini beside it.
@@ -23,6 +24,8 @@ namespace rof2 {
 // An empty ServiceAccessCode switches service mode off. Neither value may ever be logged or shown.
 // DataDir, when set, is the data folder of every user of the computer (the database and the
 // settings file), in place of each user's own folder; it must be an absolute path.
+// Database, when set, puts the tables on that PostgreSQL server (several PCs sharing one
+// database) instead of the file in the data folder; the table password is its password.
 class InstallSettings {
 public:
     static constexpr const char* kDefaultPath = "/etc/rof2-service/install.ini";
@@ -52,6 +55,8 @@ public:
     const QString& tablePassword() const { return tablePassword_; }
     // The machine-wide data folder; empty: each user has their own.
     const QString& dataDir() const { return dataDir_; }
+    // The database server's address; empty: the database file in the data folder.
+    const QString& database() const { return database_; }
     const QString& problem() const { return problem_; }
     // The file is there but this account may not read it (not in the program's group): the
     // installation's data folder is then unknown, and the program must not guess one.
@@ -65,6 +70,7 @@ private:
     QString serviceAccessCode_;
     QString tablePassword_;
     QString dataDir_;
+    QString database_;
     QString problem_;
     QString path_;
     bool unreadable_ = false;

@@ -278,6 +278,20 @@ void RecordsTab::FillDateList() {
     filter_.dateText = CombDate->currentText();
 }
 
+void RecordsTab::ReadAgainFromServer() {
+    // Other PCs import into the same database and edit its registry: the refresh reads the
+    // registry and the days again too, keeping the day chosen where it is still there.
+    if (ReloadRegistry)
+        ReloadRegistry();
+    const QString day = CombDate->currentText();
+    FillDateList();
+    if (const int i = CombDate->findText(day); !day.isEmpty() && i >= 0) {
+        const QSignalBlocker block(CombDate);
+        CombDate->setCurrentIndex(i);
+        filter_.dateText = day;
+    }
+}
+
 void RecordsTab::SyncSuspensionList(const std::vector<int>& numbers) {
     std::vector<int> listed;
     for (int i = 0; i < CombPodvs->count(); ++i)
@@ -396,6 +410,8 @@ void RecordsTab::DBNTemperClick(int button) {
         target = rows - 1;
         break;
     default:
+        if (store_ && store_->IsServer())
+            ReadAgainFromServer();
         tsRecordsShow();
         if (ShowRecordCount)
             ShowRecordCount();

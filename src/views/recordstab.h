@@ -54,6 +54,8 @@ public:
     // The registered numbers (ascending), read when the view is refreshed, so that the
     // suspension list is whole again after the records were cleared.
     std::function<std::vector<int>()> RegisteredNumbers;
+    // Reads the registry from the store again (the navigator's refresh on a database server).
+    std::function<void()> ReloadRegistry;
     // Shows levels 1 ... n; n outside 0 ... 24 is brought into that range. The count is
     // the MaxTCnt setting (saved at exit), held by the settings; their changes lay out too.
     void SetSensorColumns(int n);
@@ -99,6 +101,7 @@ private:
     void BuildNavigator();
     void BuildFilters();
     void DBNTemperClick(int button);
+    void ReadAgainFromServer();
     void MoveToLastRow();
     void UpdatePrintEnabled();
     int CurrentSuspension() const;

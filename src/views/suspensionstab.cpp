@@ -335,6 +335,10 @@ void SuspensionsTab::hideEvent(QHideEvent* e) {
 void SuspensionsTab::FollowRecords(RecordsTab& records) {
     FillSuspensionList = [&records](const std::vector<int>& n) { records.FillSuspensionList(n); };
     records.RegisteredNumbers = [this] { return SuspensionNumbers(); };
+    records.ReloadRegistry = [this] {
+        if (!model_->Pending())
+            model_->Reload();
+    };
     CurrentRecordSuspension = [&records]() -> std::optional<int> {
         const QModelIndex i = records.dbg3->currentIndex();
         if (!i.isValid())

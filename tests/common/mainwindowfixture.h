@@ -164,6 +164,9 @@ struct MainWindowFixture {
     bool started = false;
     QString dataPath; // a data folder of the test's choosing; empty: dataDir
     Rof2Store::FolderMode dataFolderMode = Rof2Store::FolderMode::MustExist;
+    // install.ini's Database and TablePassword: the window on a database server.
+    QString databaseServer;
+    QString tablePassword;
     // Runs between the window's construction and its start-up (hooks a test watches).
     std::function<void(TFMain&)> beforeCreate;
     // The spreadsheet programs the window finds at start-up (none unless a test says so).
@@ -175,6 +178,8 @@ private:
         ctx.commandLine = CommandLine::parse(args, serviceCode);
         ctx.dataDir = dataPath.isEmpty() ? dataDir.path() : dataPath;
         ctx.dataFolderMode = dataFolderMode;
+        ctx.databaseServer = databaseServer;
+        ctx.tablePassword = tablePassword;
         ctx.backend = &backend;
         ctx.dialogs = realBoxes ? realBoxes : &dialogs;
         ctx.now = [this] { return now; };

@@ -1,5 +1,6 @@
 // The record writer without a logger: rows, the suspension registry, the
 // trimming and whether every record of a read is still in the table.
+#include "common/pgtestserver.h"
 #include "common/testrecords.h"
 #include "database/recordwriter.h"
 #include "database/rof2store.h"
@@ -11,17 +12,19 @@
 
 using namespace rof2;
 
+using test::PgTestServer;
 using test::Rec;
 
 namespace {
 
+// The writer on either store: the file, or a fresh database on the test server.
 struct Fixture {
     QTemporaryDir tmp;
     Rof2Store store;
     RecordWriter writer{store};
-    Fixture() {
-        if (!store.Open(tmp.path()))
-            qFatal("store: %s", qPrintable(store.ErrorText()));
+    bool Open(bool server) {
+        return server ? store.OpenServer(PgTestServer::FreshDatabase(), PgTestServer::Password())
+                      : store.Open(tmp.path());
     }
     // One read of `records`; the new rows it made.
     int Read(const QList<RecordBlock>& records) {
@@ -36,11 +39,29 @@ struct Fixture {
 
 } // namespace
 
+// The store of the row ("sqlite" or "server"), opened fresh as `f`; a server row skips
+// without a test server.
+#define OPEN_FIXTURE(f)                                                                            \
+    QFETCH(bool, server);                                                                          \
+    if (server)                                                                                    \
+        ROF2_REQUIRE_PG_TEST_SERVER();                                                             \
+    Fixture f;                                                                                     \
+    QVERIFY2(f.Open(server), qPrintable(f.store.ErrorText()))
+
+static void AddStoreRows() {
+    QTest::addColumn<bool>("server");
+    QTest::newRow("sqlite") << false;
+    QTest::newRow("server") << true;
+}
+
 class TestRecordWriter : public QObject {
     Q_OBJECT
 private slots:
+    void cleanupTestCase() { PgTestServer::DropFreshDatabases(); }
+
+    void newRowsAndDuplicates_data() { AddStoreRows(); }
     void newRowsAndDuplicates() {
-        Fixture f;
+        OPEN_FIXTURE(f);
         QSignalSpy stored(&f.writer, &RecordWriter::recordStored);
         QCOMPARE(f.Read({Rec(1), Rec(2), Rec(2)}), 2);
         QCOMPARE(stored.count(), 2);
@@ -49,8 +70,9 @@ private slots:
         QCOMPARE(f.writer.RowsFailed(), 0);
     }
 
+    void registryRaisedAndRefusalToldOncePerRead_data() { AddStoreRows(); }
     void registryRaisedAndRefusalToldOncePerRead() {
-        Fixture f;
+        OPEN_FIXTURE(f);
         QSignalSpy changed(&f.writer, &RecordWriter::suspensionsChanged);
         QSignalSpy refused(&f.writer, &RecordWriter::suspensionRejected);
         QCOMPARE(f.Read({Rec(1, 4, 2), Rec(2, 4, 5), Rec(3, 4, 3), Rec(4, 256), Rec(5, 256)}), 5);
@@ -62,8 +84,9 @@ private slots:
     }
 
     // Trimming counts down, and records of the read it pushed out are counted.
+    void trimmingAndRecordsTrimmedAway_data() { AddStoreRows(); }
     void trimmingAndRecordsTrimmedAway() {
-        Fixture f;
+        OPEN_FIXTURE(f);
         QSignalSpy started(&f.writer, &RecordWriter::trimStarted);
         QSignalSpy countdown(&f.writer, &RecordWriter::trimProgress);
         QList<RecordBlock> read;

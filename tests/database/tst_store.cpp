@@ -1,4 +1,5 @@
 #include "access/foldersecurity.h"
+#include "common/pgtestserver.h"
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
@@ -18,6 +19,11 @@
 #include <sys/stat.h>
 
 using namespace rof2;
+using rof2::test::PgTestServer;
+
+// The two stores the shared behaviour is tested on.
+enum class StoreKind { Sqlite, Server };
+Q_DECLARE_METATYPE(StoreKind)
 
 Q_DECLARE_METATYPE(rof2::StoreOpenError)
 Q_DECLARE_METATYPE(rof2::ViolationKind)
@@ -90,6 +96,187 @@ QString Scalar(Rof2Store& s, const QString& sql) {
     return q.value(0).toString();
 }
 
+// A fresh, empty store of either kind: a file in a folder of its own, or a database of its
+// own on the test server.
+struct FreshStore {
+    QTemporaryDir dir;
+    QString url;
+    QString why;
+    Rof2Store s;
+    bool Open(StoreKind kind) {
+        if (kind == StoreKind::Sqlite) {
+            if (s.Open(dir.path()))
+                return true;
+            why = s.ErrorText();
+            return false;
+        }
+        url = PgTestServer::FreshDatabase(&why);
+        if (url.isEmpty())
+            return false;
+        if (s.OpenServer(url, PgTestServer::Password()))
+            return true;
+        why = s.ErrorText();
+        return false;
+    }
+    // The same store opened once more (a second PC on the server).
+    bool Reopen(StoreKind kind, Rof2Store& other) const {
+        return kind == StoreKind::Sqlite ? other.Open(dir.path())
+                                         : other.OpenServer(url, PgTestServer::Password());
+    }
+};
+
+// The store of the row's kind, opened fresh; a server row skips without a test server.
+#define OPEN_FRESH_STORE(fresh)                                                                    \
+    QFETCH(StoreKind, kind);                                                                       \
+    if (kind == StoreKind::Server)                                                                 \
+        ROF2_REQUIRE_PG_TEST_SERVER();                                                             \
+    FreshStore fresh;                                                                              \
+    QVERIFY2(fresh.Open(kind), qPrintable(fresh.why))
+
+// One row per store for a test without a table of its own.
+void AddStoreRows() {
+    QTest::addColumn<StoreKind>("kind");
+    QTest::newRow("sqlite") << StoreKind::Sqlite;
+    QTest::newRow("server") << StoreKind::Server;
+}
+
+// The rows of `rows` (called with the row-name prefix) for each store.
+template <class F> void ForEachStore(F rows) {
+    for (StoreKind kind : {StoreKind::Sqlite, StoreKind::Server})
+        rows(kind,
+             kind == StoreKind::Sqlite ? QStringLiteral("sqlite: ") : QStringLiteral("server: "));
+}
+
+// The schema as the catalog of either store describes it, in one form: the columns of each
+// table, the named indexes with their fields and whether they are unique, and the keys.
+QMap<QString, QString> SchemaFacts(Rof2Store& s) {
+    QMap<QString, QString> facts;
+    QSqlQuery q(s.Database());
+    for (const char* table : {"ROF2", "Podvs", "Sync"}) {
+        const QString t = QLatin1String(table);
+        if (s.IsServer()) {
+            q.prepare(QStringLiteral(
+                "SELECT string_agg(attname, ',' ORDER BY attnum) FROM pg_attribute WHERE attrelid "
+                "= to_regclass(quote_ident(?)) AND attnum > 0 AND NOT attisdropped"));
+            q.addBindValue(t);
+            q.exec();
+            facts["columns " + t] = q.next() ? q.value(0).toString() : QString();
+            q.prepare(QStringLiteral(
+                "SELECT k.conname, (SELECT string_agg(a.attname, ',' ORDER BY u.o) FROM "
+                "unnest(k.conkey) WITH ORDINALITY u(n, o) JOIN pg_attribute a ON a.attrelid = "
+                "k.conrelid AND a.attnum = u.n) FROM pg_constraint k WHERE k.contype = 'p' AND "
+                "k.conrelid = to_regclass(quote_ident(?))"));
+            q.addBindValue(t);
+            q.exec();
+            facts["key " + t] =
+                q.next() ? q.value(0).toString() + " " + q.value(1).toString() : QString();
+            q.prepare(QStringLiteral(
+                "SELECT c.relname, i.indisunique, (SELECT string_agg(a.attname, ',' ORDER BY u.o) "
+                "FROM unnest(i.indkey::int2[]) WITH ORDINALITY u(n, o) JOIN pg_attribute a ON "
+                "a.attrelid = i.indrelid AND a.attnum = u.n) FROM pg_index i JOIN pg_class c ON "
+                "c.oid = i.indexrelid WHERE i.indrelid = to_regclass(quote_ident(?)) AND NOT "
+                "i.indisprimary"));
+            q.addBindValue(t);
+            q.exec();
+            while (q.next())
+                facts["index " + q.value(0).toString()] =
+                    (q.value(1).toBool() ? "unique " : "") + q.value(2).toString();
+        } else {
+            q.exec("SELECT group_concat(name, ',') FROM pragma_table_info('" + t + "')");
+            facts["columns " + t] = q.next() ? q.value(0).toString() : QString();
+            q.exec("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" + t + "'");
+            const QString sql = q.next() ? q.value(0).toString() : QString();
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("CONSTRAINT (\\w+) PRIMARY KEY \\(([^)]*)\\)"))
+                    .match(sql);
+            facts["key " + t] =
+                m.hasMatch() ? m.captured(1) + " " + m.captured(2).remove(' ') : QString();
+            q.exec("SELECT l.name, l.\"unique\", group_concat(c.name, ',') FROM "
+                   "pragma_index_list('" +
+                   t +
+                   "') l, pragma_index_info(l.name) c WHERE l.origin "
+                   "= 'c' GROUP BY l.name");
+            while (q.next())
+                facts["index " + q.value(0).toString()] =
+                    (q.value(1).toBool() ? "unique " : "") + q.value(2).toString();
+        }
+    }
+    facts["version"] = QString::number(s.SchemaVersion());
+    return facts;
+}
+
+// A database on the test server made as `kind` says (the same kinds as the files), that the
+// store must refuse with `error` and a reason holding `reasonPart`, changing nothing.
+void RefuseServerDatabase(const QString& kind, StoreOpenError error, const QString& reasonPart) {
+    QString why;
+    const QString url = PgTestServer::FreshDatabase(&why);
+    QVERIFY2(!url.isEmpty(), qPrintable(why));
+    PgTestServer::Connection raw(url);
+    QVERIFY(raw.IsOpen());
+    QStringList statements;
+    const QStringList ours = ServerSchemaStatements();
+    if (kind == QLatin1String("other-db")) {
+        statements = {QStringLiteral("CREATE TABLE notes (x TEXT)"),
+                      QStringLiteral("INSERT INTO notes VALUES ('keep me')")};
+    } else if (kind == QLatin1String("newer")) {
+        statements = ours;
+        statements << QStringLiteral("UPDATE \"SchemaVersion\" SET \"Version\" = %1")
+                          .arg(kSchemaVersion + 1);
+    } else if (kind == QLatin1String("other-app")) {
+        statements = ours;
+        statements << QStringLiteral("UPDATE \"SchemaVersion\" SET \"Application\" = 'X'");
+    } else if (kind == QLatin1String("no-table")) {
+        statements = ours;
+        statements << QStringLiteral("DROP TABLE \"Podvs\"");
+    } else if (kind == QLatin1String("trigger")) {
+        // It would empty the registry with the first record an import stores.
+        statements = ours;
+        statements << QStringLiteral("CREATE FUNCTION wipe_podvs() RETURNS trigger LANGUAGE "
+                                     "plpgsql AS $$BEGIN DELETE FROM \"Podvs\"; RETURN NEW; "
+                                     "END$$")
+                   << QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON \"ROF2\" FOR EACH "
+                                     "ROW EXECUTE FUNCTION wipe_podvs()")
+                   << QStringLiteral("INSERT INTO \"Podvs\" VALUES (1, 8, 'a')");
+    } else if (kind == QLatin1String("view")) {
+        statements = ours;
+        statements << QStringLiteral("CREATE VIEW v AS SELECT 1");
+    } else if (kind == QLatin1String("index")) {
+        statements = ours;
+        statements << QStringLiteral("CREATE INDEX \"ByTDev\" ON \"ROF2\" (\"TDev\")");
+    } else if (kind == QLatin1String("rule-dropped")) {
+        statements = ours;
+        statements << QStringLiteral("ALTER TABLE \"Podvs\" DROP CONSTRAINT \"Nomer_max\"");
+    }
+    QVERIFY2(!statements.isEmpty(), qPrintable(kind));
+    QSqlQuery q(raw.Db());
+    for (const QString& sql : statements)
+        QVERIFY2(q.exec(sql), qPrintable(sql + q.lastError().text()));
+    // Everything the database holds, to see that a refusal changes nothing.
+    const auto snapshot = [&] {
+        QStringList all;
+        QSqlQuery r(raw.Db());
+        r.exec(QStringLiteral("SELECT relname || ':' || relkind || ':' || coalesce(reltuples, 0) "
+                              "FROM pg_class WHERE relnamespace = current_schema()::regnamespace "
+                              "ORDER BY 1"));
+        while (r.next())
+            all << r.value(0).toString();
+        r.exec(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal"));
+        all << (r.next() ? r.value(0).toString() : QString());
+        return all;
+    };
+    const QStringList before = snapshot();
+
+    Rof2Store s;
+    QVERIFY(!s.OpenServer(url, PgTestServer::Password()));
+    QCOMPARE(s.OpenError(), error);
+    QVERIFY2(s.ErrorText().contains(reasonPart), qPrintable(s.ErrorText()));
+    QVERIFY(!s.IsOpen());
+    QCOMPARE(snapshot(), before);
+    if (kind == QLatin1String("other-db"))
+        QCOMPARE(raw.Value(QStringLiteral("SELECT x FROM notes")).toString(),
+                 QStringLiteral("keep me"));
+}
+
 // Child mode: open the store in the folder given and tell the parent what happened.
 int OpenStoreChild(const QString& dir) {
     Rof2Store s;
@@ -152,42 +339,95 @@ private slots:
         QCOMPARE(again.FindSuspension(5)->comment, QStringLiteral("Склад 2"));
     }
 
+    void createsTheSameSchema_data() { AddStoreRows(); }
+    // Both stores make the same tables, fields in the same order, keys and indexes under the
+    // names the file has always had, and reopen what they made.
+    void createsTheSameSchema() {
+        OPEN_FRESH_STORE(fresh);
+        QVERIFY(fresh.s.Created());
+        QCOMPARE(fresh.s.IsServer(), kind == StoreKind::Server);
+        QStringList levels;
+        for (int i = 1; i <= kMaxLevels; ++i)
+            levels << LevelFieldName(i);
+        const QMap<QString, QString> expected = {
+            {"columns ROF2", "DateTime,RecN,PodvN,SensCnt,TDev," + levels.join(',')},
+            {"columns Podvs", "Nomer,SensCnt,Comment"},
+            {"columns Sync", "SerN,TimeSync,TimeCorr"},
+            {"key ROF2", "tblTemperIndex1 DateTime,RecN"},
+            {"key Podvs", "PodvsKey Nomer"},
+            {"key Sync", "SyncKey SerN"},
+            {"index ByDateTimeRecN", "unique DateTime,RecN"},
+            {"index ByPodvN", "PodvN"},
+            {"version", QString::number(kSchemaVersion)},
+        };
+        QCOMPARE(SchemaFacts(fresh.s), expected);
+
+        QCOMPARE(fresh.s.InsertRecord(Record(1, 0, 7)), Rof2Store::InsertResult::Inserted);
+        QVERIFY(fresh.s.InsertSuspension({5, 8, QStringLiteral("Склад 2")}).ok);
+        fresh.s.Close();
+        Rof2Store again;
+        QVERIFY2(fresh.Reopen(kind, again), qPrintable(again.ErrorText()));
+        QVERIFY(!again.Created());
+        QCOMPARE(again.RecordCount(), 1);
+        QCOMPARE(again.FindSuspension(5)->comment, QStringLiteral("Склад 2"));
+    }
+
     void refusesFilesItDoesNotOwn_data() {
+        QTest::addColumn<StoreKind>("store");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<StoreOpenError>("error");
         QTest::addColumn<QString>("reasonPart");
-        QTest::newRow("text file") << "text" << StoreOpenError::Foreign << "не является базой";
-        QTest::newRow("other program's database")
-            << "other-db" << StoreOpenError::Foreign << "не является базой";
-        QTest::newRow("other application id")
+        // What both stores refuse alike, each made in its own way.
+        ForEachStore([](StoreKind store, const QString& prefix) {
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(prefix + QLatin1String(name))) << store;
+            };
+            row("other program's database")
+                << "other-db" << StoreOpenError::Foreign << "не является базой";
+            row("newer schema") << "newer" << StoreOpenError::Newer << "более новой версией";
+            row("ours, table missing")
+                << "no-table" << StoreOpenError::Damaged << "нет таблицы Podvs";
+            row("ours with a trigger added")
+                << "trigger" << StoreOpenError::Foreign << "лишний объект схемы (триггер wipe)";
+            row("ours with a view added")
+                << "view" << StoreOpenError::Foreign << "лишний объект схемы (представление v)";
+            row("ours with an index added")
+                << "index" << StoreOpenError::Foreign << "лишний объект схемы (индекс ByTDev)";
+            row("ours with a rule dropped") << "rule-dropped" << StoreOpenError::Foreign
+                                            << "изменён объект схемы (таблица Podvs)";
+        });
+        // A server database whose version row is another program's.
+        QTest::newRow("server: version of another program")
+            << StoreKind::Server << "other-app" << StoreOpenError::Foreign << "не является базой";
+        // What only a file can be.
+        const auto file = [](const char* name) -> QTestData& {
+            return QTest::newRow((QByteArray("sqlite: ") + name).constData()) << StoreKind::Sqlite;
+        };
+        file("text file") << "text" << StoreOpenError::Foreign << "не является базой";
+        file("other application id")
             << "other-id" << StoreOpenError::Foreign << "не является базой";
-        QTest::newRow("newer schema") << "newer" << StoreOpenError::Newer << "более новой версией";
-        QTest::newRow("ours, table missing")
-            << "no-table" << StoreOpenError::Damaged << "нет таблицы Podvs";
-        QTest::newRow("ours, no version") << "no-version" << StoreOpenError::Damaged << "повреждён";
-        QTest::newRow("damaged pages") << "garbled" << StoreOpenError::Damaged << "повреждён";
-        QTest::newRow("a folder in its place")
+        file("ours, no version") << "no-version" << StoreOpenError::Damaged << "повреждён";
+        file("damaged pages") << "garbled" << StoreOpenError::Damaged << "повреждён";
+        file("a folder in its place")
             << "folder" << StoreOpenError::Foreign << "не является файлом";
-        QTest::newRow("empty database of another program")
+        file("empty database of another program")
             << "other-empty" << StoreOpenError::Foreign << "не является базой";
-        QTest::newRow("ours with a trigger added")
-            << "trigger" << StoreOpenError::Foreign << "лишний объект схемы (триггер wipe)";
-        QTest::newRow("ours with a view added")
-            << "view" << StoreOpenError::Foreign << "лишний объект схемы (представление v)";
-        QTest::newRow("ours with an index added")
-            << "index" << StoreOpenError::Foreign << "лишний объект схемы (индекс ByTDev)";
-        QTest::newRow("ours with a rule dropped")
-            << "rule-dropped" << StoreOpenError::Foreign << "изменён объект схемы (таблица Podvs)";
-        QTest::newRow("link to a missing file")
+        file("link to a missing file")
             << "dangling-link" << StoreOpenError::Foreign << "ссылкой на несуществующий файл";
-        QTest::newRow("link to an empty file elsewhere")
+        file("link to an empty file elsewhere")
             << "empty-link" << StoreOpenError::Foreign << "пуст";
     }
 
     void refusesFilesItDoesNotOwn() {
+        QFETCH(StoreKind, store);
         QFETCH(QString, kind);
         QFETCH(StoreOpenError, error);
         QFETCH(QString, reasonPart);
+        if (store == StoreKind::Server) {
+            ROF2_REQUIRE_PG_TEST_SERVER();
+            RefuseServerDatabase(kind, error, reasonPart);
+            return;
+        }
         QTemporaryDir tmp;
         QTemporaryDir outside; // where a link may point
         const QString path = tmp.filePath(Rof2Store::kFileName);
@@ -487,10 +727,10 @@ private slots:
         QCOMPARE(runChild(), QStringLiteral("OPENED"));
     }
 
+    void recordRulesAndKeys_data() { AddStoreRows(); }
     void recordRulesAndKeys() {
-        QTemporaryDir tmp;
-        Rof2Store s;
-        QVERIFY(s.Open(tmp.path()));
+        OPEN_FRESH_STORE(fresh);
+        Rof2Store& s = fresh.s;
         RecordBlock r = Record(5, 30, 100, 4, 3);
         r.tDev.reset();
         QCOMPARE(s.InsertRecord(r), Rof2Store::InsertResult::Inserted);
@@ -504,8 +744,8 @@ private slots:
         QCOMPARE(s.InsertRecord(again), Rof2Store::InsertResult::Duplicate);
         QCOMPARE(s.RecordCount(), 2);
         QSqlQuery q(s.Database());
-        QVERIFY(q.exec(QStringLiteral("SELECT DateTime, PodvN, TDev, T01, T03, T04, T24 FROM ROF2 "
-                                      "WHERE RecN = 100")));
+        QVERIFY(q.exec(QStringLiteral("SELECT \"DateTime\", \"PodvN\", \"TDev\", \"T01\", \"T03\", "
+                                      "\"T04\", \"T24\" FROM \"ROF2\" WHERE \"RecN\" = 100")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("2024-03-05 12:00:30.000"));
         QCOMPARE(q.value(1).toInt(), 4);
@@ -523,15 +763,15 @@ private slots:
         QCOMPARE(s.InsertRecord(bad, &why), Rof2Store::InsertResult::Failed);
         QCOMPARE(why.violation->kind, ViolationKind::AboveMaximum);
         QCOMPARE(why.violation->field, QStringLiteral("PodvN"));
-        QVERIFY(!q.exec(QStringLiteral("INSERT INTO ROF2 (DateTime, RecN, PodvN, SensCnt) VALUES "
-                                       "('2024-03-05T12:00:00', 1, 1, 1)")));
+        QVERIFY(!q.exec(QStringLiteral("INSERT INTO \"ROF2\" (\"DateTime\", \"RecN\", \"PodvN\", "
+                                       "\"SensCnt\") VALUES ('2024-03-05T12:00:00', 1, 1, 1)")));
         QCOMPARE(ViolationFromError(q.lastError())->field, QStringLiteral("DateTime"));
     }
 
+    void datesSortAndKeepMilliseconds_data() { AddStoreRows(); }
     void datesSortAndKeepMilliseconds() {
-        QTemporaryDir tmp;
-        Rof2Store s;
-        QVERIFY(s.Open(tmp.path()));
+        OPEN_FRESH_STORE(fresh);
+        Rof2Store& s = fresh.s;
         // Inserted out of order across a year, a month and a day boundary.
         const QList<QPair<DeviceDateTime, uint32_t>> rows = {{{2010, 1, 1, 0, 0, 0, 0}, 5},
                                                              {{2009, 12, 31, 23, 59, 59, 0}, 9},
@@ -553,17 +793,19 @@ private slots:
         // Sync keeps milliseconds, as local wall-clock time.
         const QDateTime when(QDate(2025, 3, 30), QTime(1, 59, 58, 987), Qt::LocalTime);
         QSqlQuery q(s.Database());
-        QVERIFY(q.prepare(QStringLiteral("INSERT INTO Sync (SerN, TimeSync) VALUES (?, ?)")));
+        QVERIFY(q.prepare(
+            QStringLiteral("INSERT INTO \"Sync\" (\"SerN\", \"TimeSync\") VALUES (?, ?)")));
         q.addBindValue(QStringLiteral("0000123"));
         q.addBindValue(ToStoredDateTime(when));
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-        QVERIFY(q.exec(QStringLiteral("SELECT TimeSync, TimeCorr FROM Sync")));
+        QVERIFY(q.exec(QStringLiteral("SELECT \"TimeSync\", \"TimeCorr\" FROM \"Sync\"")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("2025-03-30 01:59:58.987"));
         QCOMPARE(FromStoredDateTime(q.value(0).toString()), std::optional<QDateTime>(when));
         QVERIFY(q.value(1).isNull());
         // Keys longer than 10 characters and malformed times are refused by the table.
-        QVERIFY(q.prepare(QStringLiteral("INSERT INTO Sync (SerN, TimeSync) VALUES (?, ?)")));
+        QVERIFY(q.prepare(
+            QStringLiteral("INSERT INTO \"Sync\" (\"SerN\", \"TimeSync\") VALUES (?, ?)")));
         q.addBindValue(QStringLiteral("12345678901"));
         q.addBindValue(QVariant(QMetaType::fromType<QString>()));
         QVERIFY(!q.exec());
@@ -575,35 +817,46 @@ private slots:
     }
 
     void trimDeletesTheOldestOneByOne_data() {
+        QTest::addColumn<StoreKind>("kind");
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("maximum");
         QTest::addColumn<int>("deleted");
-        QTest::newRow("1100 to 1022") << 1100 << 1022 << 78;
-        QTest::newRow("at the maximum") << 1022 << 1022 << 0;
-        QTest::newRow("below the maximum") << 10 << 1022 << 0;
+        ForEachStore([](StoreKind kind, const QString& prefix) {
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(prefix + QLatin1String(name))) << kind;
+            };
+            row("1100 to 1022") << 1100 << 1022 << 78;
+            row("at the maximum") << 1022 << 1022 << 0;
+            row("below the maximum") << 10 << 1022 << 0;
+        });
     }
 
     void storedTimeReadAlikeByEveryReader_data() {
+        QTest::addColumn<StoreKind>("kind");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("whole second") << QStringLiteral("2024-03-05 12:00:30.000");
-        QTest::newRow("milliseconds") << QStringLiteral("2024-03-05 12:00:30.500");
-        QTest::newRow("last of a year") << QStringLiteral("2024-12-31 23:59:59.999");
-        QTest::newRow("leap day") << QStringLiteral("2000-02-29 00:00:00.001");
+        ForEachStore([](StoreKind kind, const QString& prefix) {
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(prefix + QLatin1String(name))) << kind;
+            };
+            row("whole second") << QStringLiteral("2024-03-05 12:00:30.000");
+            row("milliseconds") << QStringLiteral("2024-03-05 12:00:30.500");
+            row("last of a year") << QStringLiteral("2024-12-31 23:59:59.999");
+            row("leap day") << QStringLiteral("2000-02-29 00:00:00.001");
+        });
     }
 
     // The records table and Sync hold the same form; a time written to either reads
     // back as the same day and second through its reader, and Sync keeps the rest.
     void storedTimeReadAlikeByEveryReader() {
         QFETCH(QString, stored);
-        QTemporaryDir tmp;
-        Rof2Store s;
-        QVERIFY(s.Open(tmp.path()));
+        OPEN_FRESH_STORE(fresh);
+        Rof2Store& s = fresh.s;
         QSqlQuery q(s.Database());
-        q.prepare(QStringLiteral("INSERT INTO ROF2 (DateTime, RecN, PodvN, SensCnt) "
-                                 "VALUES (?, 7, 1, 0)"));
+        q.prepare(QStringLiteral("INSERT INTO \"ROF2\" (\"DateTime\", \"RecN\", \"PodvN\", "
+                                 "\"SensCnt\") VALUES (?, 7, 1, 0)"));
         q.addBindValue(stored);
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-        q.prepare(QStringLiteral("INSERT INTO Sync (SerN, TimeSync) VALUES ('A1', ?)"));
+        q.prepare(QStringLiteral("INSERT INTO \"Sync\" (\"SerN\", \"TimeSync\") VALUES ('A1', ?)"));
         q.addBindValue(stored);
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
 
@@ -625,10 +878,10 @@ private slots:
 
     // The insert and the reader use one column list: every level comes back at its own
     // place, and levels above the sensor count stay empty.
+    void recordColumnsRoundTrip_data() { AddStoreRows(); }
     void recordColumnsRoundTrip() {
-        QTemporaryDir tmp;
-        Rof2Store s;
-        QVERIFY(s.Open(tmp.path()));
+        OPEN_FRESH_STORE(fresh);
+        Rof2Store& s = fresh.s;
         RecordBlock r = Record(7, 15, 42, 9, kMaxLevels);
         for (int i = 0; i < kMaxLevels; ++i)
             r.t[static_cast<size_t>(i)] = 100 + i;
@@ -656,10 +909,10 @@ private slots:
         QVERIFY(!HasValue(rows[1].t[kMaxLevels - 1]));
     }
 
+    void suspensionReaderTellsFailureFromEmpty_data() { AddStoreRows(); }
     void suspensionReaderTellsFailureFromEmpty() {
-        QTemporaryDir tmp;
-        Rof2Store s;
-        QVERIFY(s.Open(tmp.path()));
+        OPEN_FRESH_STORE(fresh);
+        Rof2Store& s = fresh.s;
         std::vector<SuspensionRow> rows{SuspensionRow{}};
         QVERIFY(s.ReadSuspensions(rows));
         QVERIFY(rows.empty());
@@ -671,7 +924,7 @@ private slots:
         QVERIFY(rows[0].comment.isNull());
         QCOMPARE(rows[1].comment, QStringLiteral("южная"));
         QCOMPARE(s.FindSuspension(12)->sensCnt, std::optional<int>(4));
-        QVERIFY(QSqlQuery(s.Database()).exec(QStringLiteral("DROP TABLE Podvs")));
+        QVERIFY(QSqlQuery(s.Database()).exec(QStringLiteral("DROP TABLE \"Podvs\"")));
         QVERIFY(!s.ReadSuspensions(rows));
         QVERIFY(rows.empty());
         QVERIFY(!s.ErrorText().isEmpty());
@@ -685,9 +938,8 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, maximum);
         QFETCH(int, deleted);
-        QTemporaryDir tmp;
-        Rof2Store s;
-        QVERIFY(s.Open(tmp.path()));
+        OPEN_FRESH_STORE(fresh);
+        Rof2Store& s = fresh.s;
         QVERIFY(s.Begin());
         // RecN runs against time, so an order by RecN would pick the wrong rows.
         for (int i = 0; i < rows; ++i)
@@ -712,26 +964,26 @@ private slots:
         }
     }
 
+    void emptyingTouchesOnlyRecords_data() { AddStoreRows(); }
     void emptyingTouchesOnlyRecords() {
-        QTemporaryDir tmp;
-        Rof2Store s;
-        QVERIFY(s.Open(tmp.path()));
+        OPEN_FRESH_STORE(fresh);
+        Rof2Store& s = fresh.s;
         s.InsertRecord(Record(1, 0, 1));
         s.InsertRecord(Record(1, 1, 2));
         QVERIFY(s.InsertSuspension({3, 4, QStringLiteral("над воротами")}).ok);
         QSqlQuery q(s.Database());
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO Sync (SerN) VALUES ('77')")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO \"Sync\" (\"SerN\") VALUES ('77')")));
         QVERIFY(s.EmptyRecords());
         QCOMPARE(s.RecordCount(), 0);
         QCOMPARE(s.FindSuspension(3)->comment, QStringLiteral("над воротами"));
-        QCOMPARE(Scalar(s, QStringLiteral("SELECT count(*) FROM Sync")), QStringLiteral("1"));
+        QCOMPARE(Scalar(s, QStringLiteral("SELECT count(*) FROM \"Sync\"")), QStringLiteral("1"));
         QVERIFY(s.EmptyRecords()); // an empty table empties again
     }
 
+    void valuesAreBoundNeverSpliced_data() { AddStoreRows(); }
     void valuesAreBoundNeverSpliced() {
-        QTemporaryDir tmp;
-        Rof2Store s;
-        QVERIFY(s.Open(tmp.path()));
+        OPEN_FRESH_STORE(fresh);
+        Rof2Store& s = fresh.s;
         const QString nasty = QStringLiteral("x'); DROP TABLE ROF2; --");
         QVERIFY(s.InsertSuspension({12, 3, nasty}).ok);
         QCOMPARE(s.FindSuspension(12)->comment, nasty);

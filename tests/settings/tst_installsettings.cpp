@@ -42,6 +42,18 @@ private slots:
         QCOMPARE(settings.tablePassword(), QString("mbqgwtzen581946"));
         // A program run from the build tree keeps each user's own data folder.
         QVERIFY(settings.dataDir().isEmpty());
+        // ... and the database file in it.
+        QVERIFY(settings.database().isEmpty());
+    }
+
+    void databaseServerIsTakenAsWritten() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("install.ini");
+        QVERIFY(writeFile(path, "[Install]\nTablePassword=p\nDatabase= "
+                                "postgresql://db1:5433/rof2?user=svc \n"));
+        const InstallSettings settings = InstallSettings::load(path);
+        QCOMPARE(settings.database(), QString("postgresql://db1:5433/rof2?user=svc"));
+        QCOMPARE(settings.tablePassword(), QString("p"));
     }
 
     void fileOverridesEachValue_data() {
