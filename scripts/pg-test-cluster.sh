@@ -8,7 +8,8 @@
 #       environment, then stops the cluster and removes its folder, also when COMMAND fails or
 #       the script is interrupted; ends with COMMAND's exit code. Without the PostgreSQL server
 #       on the machine it says so on one line and runs COMMAND without a server (the server
-#       tests then skip), or fails when ROF2_TEST_PG_REQUIRED=1 (CI).
+#       tests then skip), or fails when ROF2_TEST_PG_REQUIRED=1 (CI). With ROF2_TEST_PG_URL
+#       already set (a server of one's own) it starts nothing and runs COMMAND.
 #   scripts/pg-test-cluster.sh start [--durable]
 #       starts a cluster and prints the lines to eval in a shell:
 #         eval "$(scripts/pg-test-cluster.sh start)"
@@ -137,6 +138,11 @@ case "$mode" in
     if [ "${1:-}" = --durable ]; then durable=1; shift; fi
     [ "${1:-}" = -- ] && shift
     [ $# -gt 0 ] || { say "run: no command given"; exit 2; }
+    if [ -n "${ROF2_TEST_PG_URL:-}" ]; then
+      # A server of the developer's own was given: the tests make their databases there.
+      say "using the server given in ROF2_TEST_PG_URL; no cluster started"
+      exec "$@"
+    fi
     cluster=
     trap 'stop_cluster "$cluster"' EXIT
     child=
@@ -195,7 +201,7 @@ case "$mode" in
     stop_cluster "$dir"
     ;;
   *)
-    sed -n '2,22p' "$self" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,23p' "$self" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

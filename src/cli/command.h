@@ -34,5 +34,6 @@ const Command& ReportCommand();
 const Command& ExportCommand();
 const Command& GraphCommand();
 const Command& WatchCommand();
+const Command& MigrateCommand();
 
 } // namespace rof2::cli

@@ -41,6 +41,7 @@ std::span<const Command* const> Commands() {
         &ExportCommand(),      // cmd_export.cpp
         &GraphCommand(),       // cmd_graph.cpp
         &WatchCommand(),       // cmd_watch.cpp
+        &MigrateCommand(),     // cmd_migrate.cpp
     };
     return table;
 }

@@ -16,23 +16,17 @@ ProgressBar::~ProgressBar() {
 }
 
 QString ProgressBar::Line(const ImportProgress& p) {
-    int done = 0;
-    int total = 0;
-    QString caption;
-    QString unit;
-    if (p.phase == ImportPhase::Reading) {
-        caption = QStringLiteral("Чтение памяти РОФ-2");
-        total = kBlockCount;
-        done = (p.position - p.minimum) / static_cast<int>(kBlockSize);
-        unit = QStringLiteral("блоков");
-    } else {
-        caption = QStringLiteral("Удаление лишних записей");
-        total = p.maximum - p.minimum;
-        done = p.maximum - p.position;
-        unit = QStringLiteral("записей");
-    }
-    done = std::clamp(done, 0, std::max(total, 0));
-    const int filled = total > 0 ? done * kWidth / total : kWidth;
+    if (p.phase == ImportPhase::Reading)
+        return Line(QStringLiteral("Чтение памяти РОФ-2"),
+                    (p.position - p.minimum) / static_cast<int>(kBlockSize), kBlockCount,
+                    QStringLiteral("блоков"));
+    return Line(QStringLiteral("Удаление лишних записей"), p.maximum - p.position,
+                p.maximum - p.minimum, QStringLiteral("записей"));
+}
+
+QString ProgressBar::Line(const QString& caption, qint64 done, qint64 total, const QString& unit) {
+    done = std::clamp<qint64>(done, 0, std::max<qint64>(total, 0));
+    const qint64 filled = total > 0 ? done * kWidth / total : kWidth;
     const QString bar =
         QString(filled, QLatin1Char('#')) + QString(kWidth - filled, QLatin1Char('-'));
     return QStringLiteral("%1 [%2] %3/%4 %5")
@@ -43,15 +37,23 @@ QString ProgressBar::Line(const ImportProgress& p) {
 }
 
 void ProgressBar::Show(const ImportProgress& p) {
-    if (!active_)
-        return;
-    const QString line = Line(p);
+    if (active_)
+        Draw(Line(p), p.phase == ImportPhase::Reading ? QStringLiteral("reading")
+                                                      : QStringLiteral("trimming"));
+}
+
+void ProgressBar::Show(const QString& caption, qint64 done, qint64 total, const QString& unit) {
+    if (active_)
+        Draw(Line(caption, done, total, unit), caption);
+}
+
+void ProgressBar::Draw(const QString& line, const QString& phase) {
     if (line == last_)
         return;
     // A new phase starts on a line of its own; within one, the line is redrawn.
-    if (drawn_ && p.phase != phase_)
+    if (drawn_ && phase != phase_)
         std::fputs("\n", stream_);
-    phase_ = p.phase;
+    phase_ = phase;
     last_ = line;
     std::fputs(("\r" + line).toUtf8().constData(), stream_);
     std::fflush(stream_);

@@ -20,17 +20,22 @@ public:
 
     bool Active() const { return active_; }
     void Show(const ImportProgress& p);
+    // Any other long task (the copy of a store): one phase of its own.
+    void Show(const QString& caption, qint64 done, qint64 total, const QString& unit);
     void Finish();
 
     // The line for one step: "Чтение памяти РОФ-2 [####----]  123/511 блоков".
     static QString Line(const ImportProgress& p);
+    static QString Line(const QString& caption, qint64 done, qint64 total, const QString& unit);
 
 private:
+    void Draw(const QString& line, const QString& phase);
+
     std::FILE* stream_;
     bool active_ = false;
     bool drawn_ = false;
     QString last_;
-    ImportPhase phase_ = ImportPhase::Reading;
+    QString phase_; // of the line drawn
 };
 
 } // namespace rof2::cli

@@ -183,6 +183,13 @@ void TestRof2ctl::badUsageIsRefusedBeforeAnythingIsOpened_data() {
         << Args({"clock", "correct", "128"}) << QStringLiteral("от -128 до 127");
     QTest::newRow("correct below -128")
         << Args({"clock", "correct", "-129"}) << QStringLiteral("от -128 до 127");
+    QTest::newRow("migrate without target")
+        << Args({"migrate"}) << QStringLiteral("не указан --to");
+    QTest::newRow("migrate to a folder")
+        << Args({"migrate", "--to", "/srv/rof2"}) << QStringLiteral("postgresql://");
+    QTest::newRow("migrate with a password")
+        << Args({"migrate", "--to", "postgresql://db.local/rof2?user=rof2&password=x"})
+        << QStringLiteral("пароль в адресе сервера не пишется");
     QTest::newRow("empty data dir")
         << Args({"--data-dir=", "records"}) << QStringLiteral("пустое значение --data-dir");
 }
