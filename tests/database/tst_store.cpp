@@ -246,6 +246,13 @@ void RefuseServerDatabase(const QString& kind, StoreOpenError error, const QStri
     } else if (kind == QLatin1String("rule-dropped")) {
         statements = ours;
         statements << QStringLiteral("ALTER TABLE \"Podvs\" DROP CONSTRAINT \"Nomer_max\"");
+    } else if (kind == QLatin1String("type-changed")) {
+        statements = ours;
+        statements << QStringLiteral("ALTER TABLE \"ROF2\" ALTER COLUMN \"T05\" TYPE real");
+    } else if (kind == QLatin1String("not-null-dropped")) {
+        statements = ours;
+        statements << QStringLiteral(
+            "ALTER TABLE \"Podvs\" ALTER COLUMN \"SensCnt\" DROP NOT NULL");
     }
     QVERIFY2(!statements.isEmpty(), qPrintable(kind));
     QSqlQuery q(raw.Db());
@@ -396,6 +403,14 @@ private slots:
             row("ours with a rule dropped") << "rule-dropped" << StoreOpenError::Foreign
                                             << "изменён объект схемы (таблица Podvs)";
         });
+        // A server database with a field of another type, or one whose required field may be
+        // empty.
+        QTest::newRow("server: field of another type")
+            << StoreKind::Server << "type-changed" << StoreOpenError::Foreign
+            << "изменён объект схемы (таблица ROF2)";
+        QTest::newRow("server: required field made optional")
+            << StoreKind::Server << "not-null-dropped" << StoreOpenError::Foreign
+            << "изменён объект схемы (таблица Podvs)";
         // A server database whose version row is another program's.
         QTest::newRow("server: version of another program")
             << StoreKind::Server << "other-app" << StoreOpenError::Foreign << "не является базой";
