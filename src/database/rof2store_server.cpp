@@ -231,15 +231,18 @@ ServerCheck Rof2Store::CheckServerSchema(QSqlDatabase& db) {
     }
     for (const ServerTableShape& t : shape) {
         q.prepare(QStringLiteral(
-            "SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid WHERE "
-            "c.relnamespace = current_schema()::regnamespace AND c.relname = ? AND c.relkind = "
-            "'r' AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
+            "SELECT a.attname, format_type(a.atttypid, a.atttypmod) || CASE WHEN a.attnotnull "
+            "THEN ' NOT NULL' ELSE '' END FROM pg_attribute a JOIN pg_class c ON c.oid = "
+            "a.attrelid WHERE c.relnamespace = current_schema()::regnamespace AND c.relname = ? "
+            "AND c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
         q.addBindValue(t.table);
         if (!q.exec())
             return refuse(engine(q.lastError()));
-        QStringList have;
-        while (q.next())
+        QStringList have, types;
+        while (q.next()) {
             have << q.value(0).toString();
+            types << q.value(1).toString();
+        }
         if (have != t.columns)
             return refuse(Refused(StoreOpenError::Damaged,
                                   have.isEmpty()
@@ -248,6 +251,13 @@ ServerCheck Rof2Store::CheckServerSchema(QSqlDatabase& db) {
                                       : QStringLiteral("База данных %1 повреждена: поля таблицы "
                                                        "%2 не те.")
                                             .arg(where, t.table)));
+        // A field of another type (or one that may be empty where it must not) is a table
+        // changed by someone else, as a changed definition is in the file.
+        if (types != t.types)
+            return refuse(Refused(StoreOpenError::Foreign,
+                                  QStringLiteral("База данных %1 изменена другой программой: "
+                                                 "изменён объект схемы (таблица %2).")
+                                      .arg(where, t.table)));
         q.prepare(QStringLiteral(
             "SELECT k.conname FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid WHERE "
             "c.relnamespace = current_schema()::regnamespace AND c.relname = ? ORDER BY 1"));

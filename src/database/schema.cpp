@@ -280,27 +280,37 @@ QList<ServerTableShape> ServerSchemaShape() {
                 << QStringLiteral("%1_max").arg(QLatin1String(f));
         return out;
     };
+    const QString required = QStringLiteral(" NOT NULL");
+    const QString integer = QStringLiteral("integer") + required;
+    QStringList recordTypes = {QStringLiteral("text") + required, integer, integer, integer};
+    for (int i = 0; i <= kMaxLevels; ++i) // TDev and the levels
+        recordTypes << QStringLiteral("double precision");
     return {
         {QStringLiteral("ROF2"),
          RecordColumns(),
          {QStringLiteral("tblTemperIndex1"), QStringLiteral("ByDateTimeRecN"),
           QStringLiteral("ByPodvN")},
          QStringList{QStringLiteral("tblTemperIndex1"), QStringLiteral("DateTime_format")}
-             << rules({"RecN", "PodvN", "SensCnt"})},
+             << rules({"RecN", "PodvN", "SensCnt"}),
+         recordTypes},
         {QStringLiteral("Podvs"),
          {QStringLiteral("Nomer"), QStringLiteral("SensCnt"), QStringLiteral("Comment")},
          {QStringLiteral("PodvsKey")},
          QStringList{QStringLiteral("PodvsKey"), QStringLiteral("Comment_max")}
-             << rules({"Nomer", "SensCnt"})},
+             << rules({"Nomer", "SensCnt"}),
+         {integer, integer, QStringLiteral("character varying")}},
         {QStringLiteral("Sync"),
          {QStringLiteral("SerN"), QStringLiteral("TimeSync"), QStringLiteral("TimeCorr")},
          {QStringLiteral("SyncKey")},
          {QStringLiteral("SyncKey"), QStringLiteral("SerN_max"), QStringLiteral("TimeSync_format"),
-          QStringLiteral("TimeCorr_format")}},
+          QStringLiteral("TimeCorr_format")},
+         {QStringLiteral("character varying") + required, QStringLiteral("text"),
+          QStringLiteral("text")}},
         {kServerVersionTable,
          {QStringLiteral("Application"), QStringLiteral("Version")},
          {kServerVersionTable + QStringLiteral("Key")},
-         {kServerVersionTable + QStringLiteral("Key")}},
+         {kServerVersionTable + QStringLiteral("Key")},
+         {QStringLiteral("text") + required, integer}},
     };
 }
 

@@ -58,6 +58,7 @@ struct ServerTableShape {
     QStringList columns;
     QStringList indexes;     // the key's index included
     QStringList constraints; // keys and rules
+    QStringList types;       // of each column, as the server names it, with " NOT NULL"
 };
 QList<ServerTableShape> ServerSchemaShape();
 

@@ -8,6 +8,7 @@
 #include "database/schema.h"
 #include "database/serveraddress.h"
 #include "database/storedtime.h"
+#include "database/storeviolation.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -160,6 +161,63 @@ private slots:
         QVERIFY2(s.ErrorText().contains(problem), qPrintable(s.ErrorText()));
         QVERIFY(!s.ErrorText().contains(QStringLiteral("secret")));
         QVERIFY(!s.IsOpen());
+    }
+
+    // The server reports a broken rule by its SQLSTATE and names the rule, key or field in
+    // quotes, in whatever language it speaks; the report is the file's.
+    void violationsFromServerTexts_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("isViolation");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("check, English")
+            << "23514"
+            << "ERROR:  new row for relation \"Podvs\" violates check constraint \"Nomer_min\"\n"
+               "DETAIL:  Failing row contains (0, 8, null).\n(23514)"
+            << true << int(ViolationKind::BelowMinimum) << "Nomer";
+        QTest::newRow("check, Russian")
+            << "23514"
+            << "ОШИБКА:  новая строка в отношении \"Podvs\" нарушает ограничение-проверку "
+               "\"SensCnt_max\""
+            << true << int(ViolationKind::AboveMaximum) << "SensCnt";
+        QTest::newRow("not null, Russian")
+            << "23502"
+            << "ОШИБКА:  значение NULL в столбце \"Nomer\" отношения \"Podvs\" нарушает "
+               "ограничение NOT NULL"
+            << true << int(ViolationKind::MissingValue) << "Nomer";
+        QTest::newRow("duplicate key")
+            << "23505"
+            << "ERROR:  duplicate key value violates unique constraint \"PodvsKey\"\n"
+               "DETAIL:  Key (\"Nomer\")=(5) already exists."
+            << true << int(ViolationKind::DuplicateKey) << "Nomer";
+        QTest::newRow("duplicate record key")
+            << "23505"
+            << "ERROR:  duplicate key value violates unique constraint \"tblTemperIndex1\"" << true
+            << int(ViolationKind::DuplicateKey) << "DateTime, RecN";
+        QTest::newRow("malformed time")
+            << "23514"
+            << "ERROR:  new row for relation \"Sync\" violates check constraint "
+               "\"TimeSync_format\""
+            << true << int(ViolationKind::Other) << "TimeSync";
+        QTest::newRow("no rule: lost connection") << "57P01"
+                                                  << "FATAL:  terminating connection due to "
+                                                     "administrator command"
+                                                  << false << 0 << "";
+    }
+    void violationsFromServerTexts() {
+        QFETCH(QString, state);
+        QFETCH(QString, message);
+        QFETCH(bool, isViolation);
+        QFETCH(int, kind);
+        QFETCH(QString, field);
+        const std::optional<StoreViolation> v = ViolationFromServer(state, message);
+        QCOMPARE(v.has_value(), isViolation);
+        if (!v)
+            return;
+        QCOMPARE(int(v->kind), kind);
+        QCOMPARE(v->field, field);
+        QVERIFY(v->text.contains(field));
     }
 
     // The password is the installation's secret: a refused one is not repeated in the text.

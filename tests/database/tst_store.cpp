@@ -246,6 +246,13 @@ void RefuseServerDatabase(const QString& kind, StoreOpenError error, const QStri
     } else if (kind == QLatin1String("rule-dropped")) {
         statements = ours;
         statements << QStringLiteral("ALTER TABLE \"Podvs\" DROP CONSTRAINT \"Nomer_max\"");
+    } else if (kind == QLatin1String("type-changed")) {
+        statements = ours;
+        statements << QStringLiteral("ALTER TABLE \"ROF2\" ALTER COLUMN \"T05\" TYPE real");
+    } else if (kind == QLatin1String("not-null-dropped")) {
+        statements = ours;
+        statements << QStringLiteral(
+            "ALTER TABLE \"Podvs\" ALTER COLUMN \"SensCnt\" DROP NOT NULL");
     }
     QVERIFY2(!statements.isEmpty(), qPrintable(kind));
     QSqlQuery q(raw.Db());
@@ -396,6 +403,14 @@ private slots:
             row("ours with a rule dropped") << "rule-dropped" << StoreOpenError::Foreign
                                             << "изменён объект схемы (таблица Podvs)";
         });
+        // A server database with a field of another type, or one whose required field may be
+        // empty.
+        QTest::newRow("server: field of another type")
+            << StoreKind::Server << "type-changed" << StoreOpenError::Foreign
+            << "изменён объект схемы (таблица ROF2)";
+        QTest::newRow("server: required field made optional")
+            << StoreKind::Server << "not-null-dropped" << StoreOpenError::Foreign
+            << "изменён объект схемы (таблица Podvs)";
         // A server database whose version row is another program's.
         QTest::newRow("server: version of another program")
             << StoreKind::Server << "other-app" << StoreOpenError::Foreign << "не является базой";
@@ -978,6 +993,119 @@ private slots:
         QCOMPARE(s.FindSuspension(3)->comment, QStringLiteral("над воротами"));
         QCOMPARE(Scalar(s, QStringLiteral("SELECT count(*) FROM \"Sync\"")), QStringLiteral("1"));
         QVERIFY(s.EmptyRecords()); // an empty table empties again
+    }
+
+    // The registry's rules are the table's: both stores refuse the same rows with the same
+    // kind of report naming the same field, write nothing then, and go on working.
+    void suspensionRulesReportAlike_data() {
+        QTest::addColumn<StoreKind>("kind");
+        QTest::addColumn<std::optional<int>>("nomer");
+        QTest::addColumn<std::optional<int>>("sensCnt");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<ViolationKind>("violation");
+        QTest::addColumn<QString>("field");
+        const std::optional<int> none;
+        ForEachStore([&](StoreKind kind, const QString& prefix) {
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(prefix + QLatin1String(name))) << kind;
+            };
+            row("number 0") << std::optional(0) << std::optional(4) << QString()
+                            << ViolationKind::BelowMinimum << "Nomer";
+            row("number 256") << std::optional(256) << std::optional(4) << QString()
+                              << ViolationKind::AboveMaximum << "Nomer";
+            row("number 70000") << std::optional(70000) << std::optional(4) << QString()
+                                << ViolationKind::AboveMaximum << "Nomer";
+            row("no number") << none << std::optional(4) << QString() << ViolationKind::MissingValue
+                             << "Nomer";
+            row("sensors 0") << std::optional(9) << std::optional(0) << QString()
+                             << ViolationKind::BelowMinimum << "SensCnt";
+            row("sensors 30") << std::optional(9) << std::optional(30) << QString()
+                              << ViolationKind::AboveMaximum << "SensCnt";
+            row("no sensor count") << std::optional(9) << none << QString()
+                                   << ViolationKind::MissingValue << "SensCnt";
+            row("number taken") << std::optional(3) << std::optional(4) << QString()
+                                << ViolationKind::DuplicateKey << "Nomer";
+            row("description of 129")
+                << std::optional(9) << std::optional(4) << QString(129, QChar(u'ж'))
+                << ViolationKind::AboveMaximum << "Comment";
+        });
+    }
+    void suspensionRulesReportAlike() {
+        QFETCH(std::optional<int>, nomer);
+        QFETCH(std::optional<int>, sensCnt);
+        QFETCH(QString, comment);
+        QFETCH(ViolationKind, violation);
+        QFETCH(QString, field);
+        OPEN_FRESH_STORE(fresh);
+        Rof2Store& s = fresh.s;
+        QVERIFY(s.InsertSuspension({3, 2, QStringLiteral("у ворот")}).ok);
+        QVERIFY(s.InsertSuspension({5, 2, {}}).ok);
+        // A new row, and the same values as a change of row 5.
+        for (bool update : {false, true}) {
+            const SuspensionRow row{nomer, sensCnt, comment};
+            const WriteResult w = update ? s.UpdateSuspension(5, row) : s.InsertSuspension(row);
+            QVERIFY(!w.ok);
+            QVERIFY2(w.violation, qPrintable(w.error));
+            QCOMPARE(w.violation->kind, violation);
+            QCOMPARE(w.violation->field, field);
+            QVERIFY2(w.error.contains(field), qPrintable(w.error));
+        }
+        std::vector<SuspensionRow> rows;
+        QVERIFY(s.ReadSuspensions(rows));
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[1].sensCnt, std::optional<int>(2));
+        // Within a transaction too, and the transaction goes on.
+        QVERIFY(s.Begin());
+        QVERIFY(!s.InsertSuspension({nomer, sensCnt, comment}).ok);
+        QVERIFY(s.InsertSuspension({7, 24, QString(128, QChar(u'ж'))}).ok);
+        QVERIFY2(s.Commit(), qPrintable(s.ErrorText()));
+        QCOMPARE(s.FindSuspension(7)->sensCnt, std::optional<int>(24));
+    }
+
+    void raiseKeepsTheHigherCountAndTheDescription_data() { AddStoreRows(); }
+    void raiseKeepsTheHigherCountAndTheDescription() {
+        OPEN_FRESH_STORE(fresh);
+        Rof2Store& s = fresh.s;
+        QVERIFY(s.InsertSuspension({4, 6, QStringLiteral("северная")}).ok);
+        bool changed = true;
+        QVERIFY(s.RaiseSuspension(4, 5, &changed).ok); // lower: stays
+        QVERIFY(!changed);
+        QVERIFY(s.RaiseSuspension(4, 9, &changed).ok);
+        QVERIFY(changed);
+        QVERIFY(s.RaiseSuspension(11, 3, &changed).ok); // new
+        QVERIFY(changed);
+        QCOMPARE(s.FindSuspension(4)->sensCnt, std::optional<int>(9));
+        QCOMPARE(s.FindSuspension(4)->comment, QStringLiteral("северная"));
+        QCOMPARE(s.FindSuspension(11)->sensCnt, std::optional<int>(3));
+        QVERIFY(s.FindSuspension(11)->comment.isNull());
+        const WriteResult w = s.RaiseSuspension(4, 25, &changed);
+        QVERIFY(!w.ok && !changed);
+        QCOMPARE(w.violation->kind, ViolationKind::AboveMaximum);
+        QCOMPARE(w.violation->field, QStringLiteral("SensCnt"));
+        QCOMPARE(s.RaiseSuspension(256, 3).violation->field, QStringLiteral("Nomer"));
+    }
+
+    void syncRowsKeepTheOtherTime_data() { AddStoreRows(); }
+    void syncRowsKeepTheOtherTime() {
+        OPEN_FRESH_STORE(fresh);
+        SyncTable sync(fresh.s);
+        const QDateTime first(QDate(2026, 3, 1), QTime(10, 0, 0, 250), Qt::LocalTime);
+        const QDateTime later = first.addDays(3).addMSecs(17);
+        QVERIFY2(sync.SetTimeSync(QStringLiteral("00001234567890"), first),
+                 qPrintable(sync.ErrorText()));
+        QVERIFY(sync.SetTimeCorr(QStringLiteral("0000123456"), later)); // the same ten
+        QVERIFY(sync.SetTimeSync(QStringLiteral("A7"), later));
+        const std::vector<SyncRow> rows = sync.Rows();
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[0].serN, QStringLiteral("0000123456"));
+        QCOMPARE(rows[0].timeSync, std::optional<QDateTime>(first));
+        QCOMPARE(rows[0].timeCorr, std::optional<QDateTime>(later));
+        QCOMPARE(rows[1].serN, QStringLiteral("A7"));
+        QVERIFY(!rows[1].timeCorr);
+        QVERIFY(sync.SetTimeSync(QStringLiteral("0000123456"), later));
+        QCOMPARE(sync.Find(QStringLiteral("00001234567890"))->timeSync,
+                 std::optional<QDateTime>(later));
+        QVERIFY(!sync.Find(QStringLiteral("B1")));
     }
 
     void valuesAreBoundNeverSpliced_data() { AddStoreRows(); }
