@@ -4,8 +4,31 @@
 
 namespace rof2 {
 
+namespace {
+
+// The row as the store's reader gives it back: the whole seconds of the key, the
+// levels up to the sensor count, empty values as NaN.
+RecordRow RowOf(const RecordBlock& r) {
+    RecordRow row;
+    const DeviceDateTime& at = r.dateTime;
+    row.day = static_cast<int32_t>(QDate(at.year, at.month, at.day).toJulianDay());
+    row.seconds = at.hour * 3600 + at.minute * 60 + at.second;
+    row.recN = static_cast<int32_t>(r.recN);
+    row.podvN = static_cast<int16_t>(r.podvN);
+    row.sensCnt = static_cast<int16_t>(r.sensCnt);
+    row.tDev = r.tDev.value_or(kNoValue);
+    row.t.fill(kNoValue);
+    for (int i = 0; i < r.StoredLevels(); ++i)
+        row.t[static_cast<size_t>(i)] = r.t[static_cast<size_t>(i)].value_or(kNoValue);
+    return row;
+}
+
+} // namespace
+
 RecordWriter::RecordWriter(Rof2Store& store, QObject* parent) : QObject(parent), store_(store) {
     qRegisterMetaType<StoreViolation>();
+    // Other computers write to a shared store as well: what this one did is not all.
+    delta_.reRead = store_.IsServer();
 }
 
 bool RecordWriter::Begin() {
@@ -17,7 +40,13 @@ bool RecordWriter::Begin() {
 }
 
 bool RecordWriter::Commit() {
-    return store_.Commit();
+    const bool committed = store_.Commit();
+    if (!committed) {
+        // The inserted rows are gone again (or their fate is unknown).
+        delta_.reRead = true;
+        delta_.inserted.clear();
+    }
+    return committed;
 }
 
 bool RecordWriter::Store(const RecordBlock& record) {
@@ -37,6 +66,8 @@ bool RecordWriter::Store(const RecordBlock& record) {
         return false;
     case Rof2Store::InsertResult::Inserted:
         readKeys_.insert(qMakePair(key.dateTime, key.recN));
+        if (!delta_.reRead)
+            delta_.inserted.push_back(RowOf(record));
         break;
     }
     RegisterSuspension(record);
@@ -78,8 +109,12 @@ qint64 RecordWriter::Trim(qint64 maximum) {
     emit trimStarted(static_cast<int>(count - maximum));
     const qint64 trimmed = store_.TrimRecords(
         maximum, [&](qint64 remaining) { emit trimProgress(static_cast<int>(remaining)); });
-    if (trimmed > 0)
+    if (trimmed > 0) {
+        delta_.trimmed += trimmed;
         CountTrimmedAway();
+    } else if (trimmed < 0) {
+        delta_.reRead = true; // nothing deleted, as the store says; not worth trusting
+    }
     return trimmed;
 }
 

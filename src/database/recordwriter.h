@@ -43,6 +43,10 @@ public:
     // of the table; 0 when nothing was trimmed.
     int TrimmedAway() const { return trimmedAway_; }
     QString ErrorText() const { return store_.ErrorText(); }
+    // What this writer changed in the records table since it was made, for a view
+    // that holds the table: the rows it inserted and the oldest rows its trimming
+    // deleted; "read again" when the store is shared or a write was lost.
+    const RecordDelta& Delta() const { return delta_; }
 
 signals:
     void recordStored(const RecordBlock& record); // a new row
@@ -62,6 +66,7 @@ private:
     QSet<int> rejected_; // numbers whose refusal the user has seen in this read
     // Keys of the records read that the table held before the trimming (new or not).
     QSet<QPair<QString, qint64>> readKeys_;
+    RecordDelta delta_;
 };
 
 } // namespace rof2

@@ -101,6 +101,9 @@ public:
     bool Created() const { return created_; }
     void Close();
     bool IsOpen() const;
+    // A database server shared by several computers; false for the SQLite file. Views
+    // that hold the tables read them again after a change instead of following it.
+    bool IsServer() const { return false; }
     StoreOpenError OpenError() const { return openError_; }
     QString ErrorText() const { return errorText_; }
     QString FilePath() const { return filePath_; }
@@ -137,6 +140,8 @@ public:
     // Every record in the table's order (DateTime, RecN). False with ErrorText() when the
     // table could not be read; `out` is then empty.
     bool ReadRecords(std::vector<RecordRow>& out);
+    // The same, packed as the records view holds them (on SQLite through its own handle).
+    bool ReadRecords(PackedRecords& out);
     // The distinct days of the records, ascending; false with ErrorText() on failure.
     bool ReadRecordDates(std::vector<QDate>& out);
 

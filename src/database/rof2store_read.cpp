@@ -2,6 +2,7 @@
 // table's rows, with the one column list and the one date-time reader.
 #include "database/rof2store.h"
 
+#include "database/nativeread.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
 
@@ -28,16 +29,40 @@ SuspensionRow Rof2Store::SuspensionOf(const QSqlQuery& q) {
 
 bool Rof2Store::ReadRecords(std::vector<RecordRow>& out) {
     out.clear();
+    PackedRecords packed;
+    if (!ReadRecords(packed))
+        return false;
+    out.reserve(packed.Size());
+    for (size_t i = 0; i < packed.Size(); ++i)
+        out.push_back(packed.Row(i));
+    return true;
+}
+
+bool Rof2Store::ReadRecords(PackedRecords& out) {
+    out.Clear();
     if (!IsOpen())
         return false; // ErrorText() keeps why it is not open
+    const QString select = QStringLiteral("SELECT %1 FROM ROF2 ORDER BY DateTime, RecN")
+                               .arg(RecordColumns().join(QStringLiteral(", ")));
+    if (!IsServer()) {
+        QString error;
+        switch (ReadRecordsNative(Database(), select, out, error)) {
+        case NativeReadResult::Done:
+            return true;
+        case NativeReadResult::Failed:
+            errorText_ = error;
+            return false;
+        case NativeReadResult::NotSqlite:
+            break;
+        }
+    }
     QSqlQuery q(Database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM ROF2 ORDER BY DateTime, RecN")
-                    .arg(RecordColumns().join(QStringLiteral(", "))))) {
+    if (!q.exec(select)) {
         errorText_ = q.lastError().text();
         return false;
     }
-    std::vector<RecordRow> rows;
+    PackedRecords rows;
     while (q.next()) {
         // The table's CHECK keeps DateTime well formed; a row that is not is left out
         // rather than shown at a made-up time.
@@ -53,7 +78,7 @@ bool Rof2Store::ReadRecords(std::vector<RecordRow>& out) {
         r.tDev = Temperature(q.value(4));
         for (int i = 0; i < kMaxLevels; ++i)
             r.t[static_cast<size_t>(i)] = Temperature(q.value(5 + i));
-        rows.push_back(r);
+        rows.Append(r);
     }
     if (q.lastError().isValid()) {
         errorText_ = q.lastError().text();

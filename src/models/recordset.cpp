@@ -60,13 +60,17 @@ std::vector<int> SuspensionIndex::Numbers() const {
 // --- RecordSet ---
 
 bool RecordSet::Load(Rof2Store& store, QString* error) {
-    rows_.clear();
+    rows_.Clear();
     if (!store.ReadRecords(rows_)) {
         if (error)
             *error = store.ErrorText();
         return false;
     }
     return true;
+}
+
+void RecordSet::Merge(std::vector<RecordRow> inserted, int64_t trimmed) {
+    rows_.Merge(std::move(inserted), trimmed > 0 ? static_cast<size_t>(trimmed) : 0);
 }
 
 bool RecordSet::Passes(const RecordRow& r, const RecordFilter& f, const QDate& today) {
@@ -84,7 +88,7 @@ bool RecordSet::Passes(const RecordRow& r, const RecordFilter& f, const QDate& t
 
 std::vector<int> RecordSet::Filter(const RecordFilter& f, const QDate& today) const {
     std::vector<int> shown;
-    shown.reserve(rows_.size());
+    shown.reserve(rows_.Size());
     // The same test as Passes(), with the list texts turned into numbers once.
     qint64 wantDay = -1;
     if (f.date == RecordFilter::DateToday)
@@ -101,8 +105,8 @@ std::vector<int> RecordSet::Filter(const RecordFilter& f, const QDate& today) co
     const bool bySuspension = f.suspension != RecordFilter::SuspensionOff;
     if (wantDay == -2 || (bySuspension && wantSuspension < 0))
         return shown; // nothing can pass
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        const RecordRow& r = rows_[i];
+    for (size_t i = 0; i < rows_.Size(); ++i) {
+        const PackedRecord& r = rows_.Packed(i);
         if (wantDay >= 0 && r.day != wantDay)
             continue;
         if (bySuspension && r.podvN != wantSuspension)
@@ -115,12 +119,13 @@ std::vector<int> RecordSet::Filter(const RecordFilter& f, const QDate& today) co
 QStringList RecordSet::DateList() const {
     QStringList list;
     int32_t last = -1;
-    for (const RecordRow& r : rows_) {
+    for (size_t i = 0; i < rows_.Size(); ++i) {
         // Rows come in date order, so a new date is one that differs from the previous row.
-        if (r.day == last)
+        const int32_t day = rows_.Packed(i).day;
+        if (day == last)
             continue;
-        last = r.day;
-        const QString text = DateListText(r.Date());
+        last = day;
+        const QString text = DateListText(QDate::fromJulianDay(day));
         if (list.isEmpty() || list.back() != text)
             list << text;
     }
@@ -143,7 +148,7 @@ int RecordSet::MaxSensCntOfShown(const RecordSet& set, const std::vector<int>& s
     std::bitset<SuspensionIndex::kMaxNomer + 1> seen;
     int best = 0;
     for (int i : shown) {
-        const int n = set.Row(i).podvN;
+        const int n = set.Packed(i).podvN;
         if (n < 0 || n > SuspensionIndex::kMaxNomer || seen.test(static_cast<size_t>(n)))
             continue;
         seen.set(static_cast<size_t>(n));

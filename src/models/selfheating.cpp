@@ -1,5 +1,6 @@
 #include "models/selfheating.h"
 
+#include "models/recordset.h"
 #include "settings/settings.h"
 
 #include <QJsonArray>
@@ -39,7 +40,7 @@ bool InWindow(const RecordRow& r, const RecordMoment& start) {
 }
 
 // The newest record of every suspension, indexed by PodvN (day 0 where it has none).
-std::vector<RecordMoment> NewestBySuspension(const std::vector<RecordRow>& rows) {
+template <typename Rows> std::vector<RecordMoment> NewestBySuspension(const Rows& rows) {
     std::vector<RecordMoment> newest;
     for (const RecordRow& r : rows) {
         if (r.podvN < 0) // the table refuses these; nothing to judge them by
@@ -211,7 +212,8 @@ QString Finding::Key() const {
     return parts.join(QLatin1Char(' '));
 }
 
-std::vector<LevelTrend> LevelTrends(const std::vector<RecordRow>& rows, const WatchThresholds& t) {
+template <typename Rows>
+std::vector<LevelTrend> LevelTrendsOf(const Rows& rows, const WatchThresholds& t) {
     const int days = std::max(1, t.days);
     const std::vector<RecordMoment> newest = NewestBySuspension(rows);
     std::vector<RecordMoment> start(newest.size());
@@ -263,10 +265,10 @@ std::vector<LevelTrend> LevelTrends(const std::vector<RecordRow>& rows, const Wa
     return out;
 }
 
-WatchResult FindSelfHeating(const std::vector<RecordRow>& rows, const WatchThresholds& t) {
+template <typename Rows> WatchResult FindSelfHeatingOf(const Rows& rows, const WatchThresholds& t) {
     WatchResult result;
     result.thresholds = t;
-    const std::vector<LevelTrend> trends = LevelTrends(rows, t);
+    const std::vector<LevelTrend> trends = LevelTrendsOf(rows, t);
     result.levelsJudged = static_cast<int>(trends.size());
 
     const std::vector<RecordMoment> newest = NewestBySuspension(rows);
@@ -354,8 +356,9 @@ WatchResult FindSelfHeating(const std::vector<RecordRow>& rows, const WatchThres
     return result;
 }
 
-std::vector<LevelSeries> FindingSeries(const std::vector<RecordRow>& rows, const Finding& f,
-                                       const WatchThresholds& t) {
+template <typename Rows>
+std::vector<LevelSeries> FindingSeriesOf(const Rows& rows, const Finding& f,
+                                         const WatchThresholds& t) {
     std::vector<LevelSeries> out;
     for (const LevelTrend& l : f.levels) {
         LevelSeries s;
@@ -543,6 +546,25 @@ QJsonObject WatchReportJson(const WatchResult& r) {
         });
     }
     return QJsonObject{{QStringLiteral("window"), window}, {QStringLiteral("findings"), findings}};
+}
+
+// The same for the rows as a vector (any order) and as the records view holds them.
+std::vector<LevelTrend> LevelTrends(const std::vector<RecordRow>& rows, const WatchThresholds& t) {
+    return LevelTrendsOf(rows, t);
+}
+WatchResult FindSelfHeating(const std::vector<RecordRow>& rows, const WatchThresholds& t) {
+    return FindSelfHeatingOf(rows, t);
+}
+WatchResult FindSelfHeatingInView(const RecordSet& rows, const WatchThresholds& t) {
+    return FindSelfHeatingOf(rows, t);
+}
+std::vector<LevelSeries> FindingSeries(const std::vector<RecordRow>& rows, const Finding& f,
+                                       const WatchThresholds& t) {
+    return FindingSeriesOf(rows, f, t);
+}
+std::vector<LevelSeries> FindingSeriesInView(const RecordSet& rows, const Finding& f,
+                                             const WatchThresholds& t) {
+    return FindingSeriesOf(rows, f, t);
 }
 
 } // namespace rof2

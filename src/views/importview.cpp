@@ -51,7 +51,7 @@ ImportResult ImportView::Run(UsbLink& link, Rof2Store& store, const Settings& se
     if (progress_) // every path closes the progress window
         delete progress_;
     window_.setEnabled(true);
-    records_.tsRecordsShow();
+    records_.ApplyImport(writer.Delta());
     running_ = false;
     return result;
 }

@@ -190,7 +190,7 @@ void RecordsGrid::FitColumns() {
         if (!HasValue(hi[c]) || t > hi[c])
             hi[c] = t;
     };
-    for (const RecordRow& r : model_->Records().Rows()) {
+    for (const RecordRow& r : model_->Records()) {
         take(RecordsModel::ColTDev, r.tDev);
         for (size_t i = 0; i < r.t.size(); ++i)
             take(RecordsModel::ColFirstLevel + i, r.t[i]);
