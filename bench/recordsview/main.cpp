@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -82,15 +83,15 @@ void Line(const char* what, int rows, double ms, double baseMs,
 }
 
 // The least any reader of the table pays: SQLite's own step loop over the same
-// SELECT on a read-only handle of its own, taking every value once (the date-time
-// as text, the rest as numbers).
-int StepLoop(const QString& file) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
+// SELECT on the store's connection (the store holds its file exclusively), taking
+// every value once (the date-time as text, the rest as numbers).
+int StepLoop(const QSqlDatabase& connection) {
+    const QVariant handle = connection.driver()->handle();
+    sqlite3* db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                      ? *static_cast<sqlite3* const*>(handle.constData())
+                      : nullptr;
+    if (!db)
         return -1;
-    }
     const QByteArray sql = QStringLiteral("SELECT %1 FROM ROF2 ORDER BY DateTime, RecN")
                                .arg(RecordColumns().join(QStringLiteral(", ")))
                                .toUtf8();
@@ -109,7 +110,6 @@ int StepLoop(const QString& file) {
         }
     }
     sqlite3_finalize(st);
-    sqlite3_close(db);
     return sink != 0 ? rows : rows;
 }
 
@@ -140,6 +140,11 @@ QList<RecordBlock> ImportBlocks(int rows, int first, int count, bool oldDates) {
     return blocks;
 }
 
+// A temperature as the logger sends it: in steps of 1/256 °C.
+double AsLogger(double t) {
+    return *DecodeTemperature(EncodeTemperature(t));
+}
+
 void Fill(Rof2Store& store, int rows) {
     for (int n = 1; n <= kSuspensions; ++n)
         store.InsertSuspension({n, 3 + n % 22, QStringLiteral("Склад %1").arg(n)});
@@ -152,10 +157,10 @@ void Fill(Rof2Store& store, int rows) {
         r.recN = static_cast<uint32_t>(i % 16777216);
         r.podvN = 1 + i % kSuspensions;
         r.sensCnt = 3 + r.podvN % 22;
-        r.tDev = 15.0 + (i % 100) / 10.0;
+        r.tDev = AsLogger(15.0 + (i % 100) / 10.0);
         for (int l = 0; l < r.StoredLevels(); ++l)
             if ((i + l) % 37 != 0)
-                r.t[static_cast<size_t>(l)] = -10.0 + ((i * 7 + l * 13) % 700) / 10.0;
+                r.t[static_cast<size_t>(l)] = AsLogger(-10.0 + ((i * 7 + l * 13) % 700) / 10.0);
         store.InsertRecord(r);
     }
     store.Commit();
@@ -193,7 +198,11 @@ int Run(int rows) {
     const size_t heapAfter = HeapInUse();
 
     // Reading the table: the one place where the view touches every row.
-    const double stepMs = Median(5, [&](int) { StepLoop(store.FilePath()); });
+    if (StepLoop(db) != rows) {
+        std::fprintf(stderr, "the sqlite3 step loop did not read the table\n");
+        return 1;
+    }
+    const double stepMs = Median(5, [&](int) { StepLoop(db); });
     double ms = Median(5, [&](int) {
         RecordSet set;
         set.Load(store);

@@ -175,6 +175,8 @@ struct RecordDelta {
     bool reRead = false;
     std::vector<RecordRow> inserted;
     int64_t trimmed = 0;
+    int64_t rowsAfter =
+        -1; // the table's rows after the trimming as the store counted them; -1 unknown
     bool Empty() const { return !reRead && inserted.empty() && trimmed == 0; }
 };
 

@@ -68,6 +68,8 @@ bool RecordWriter::Store(const RecordBlock& record) {
         readKeys_.insert(qMakePair(key.dateTime, key.recN));
         if (!delta_.reRead)
             delta_.inserted.push_back(RowOf(record));
+        if (delta_.rowsAfter >= 0)
+            ++delta_.rowsAfter;
         break;
     }
     RegisterSuspension(record);
@@ -102,15 +104,19 @@ void RecordWriter::RegisterSuspension(const RecordBlock& r) {
 qint64 RecordWriter::Trim(qint64 maximum) {
     trimmedAway_ = 0;
     const qint64 count = store_.RecordCount();
+    delta_.rowsAfter = -1;
     if (count < 0)
         return -1;
-    if (count <= maximum)
+    if (count <= maximum) {
+        delta_.rowsAfter = count;
         return 0;
+    }
     emit trimStarted(static_cast<int>(count - maximum));
     const qint64 trimmed = store_.TrimRecords(
         maximum, [&](qint64 remaining) { emit trimProgress(static_cast<int>(remaining)); });
     if (trimmed > 0) {
         delta_.trimmed += trimmed;
+        delta_.rowsAfter = count - trimmed;
         CountTrimmedAway();
     } else if (trimmed < 0) {
         delta_.reRead = true; // nothing deleted, as the store says; not worth trusting

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <limits>
 
 namespace rof2 {
 namespace {
@@ -71,6 +72,47 @@ bool RecordSet::Load(Rof2Store& store, QString* error) {
 
 void RecordSet::Merge(std::vector<RecordRow> inserted, int64_t trimmed) {
     rows_.Merge(std::move(inserted), trimmed > 0 ? static_cast<size_t>(trimmed) : 0);
+}
+
+void RecordSet::Extremes(std::array<double, kMaxLevels + 1>& lo,
+                         std::array<double, kMaxLevels + 1>& hi) const {
+    // On the packed counts, which order as their values do; rows kept unpacked aside.
+    std::array<int16_t, kMaxLevels + 1> low, high;
+    low.fill(std::numeric_limits<int16_t>::max());
+    high.fill(PackedRecord::kEmpty);
+    bool any[kMaxLevels + 1] = {};
+    lo.fill(kNoValue);
+    hi.fill(kNoValue);
+    auto take = [&](size_t slot, double t) {
+        if (!HasValue(t))
+            return;
+        if (!HasValue(lo[slot]) || t < lo[slot])
+            lo[slot] = t;
+        if (!HasValue(hi[slot]) || t > hi[slot])
+            hi[slot] = t;
+    };
+    for (size_t i = 0; i < rows_.Size(); ++i) {
+        const PackedRecord& p = rows_.Packed(i);
+        if (p.exact >= 0) {
+            for (size_t s = 0; s <= kMaxLevels; ++s)
+                take(s, rows_.Temperature(i, static_cast<int>(s)));
+            continue;
+        }
+        for (size_t s = 0; s <= kMaxLevels; ++s) {
+            const int16_t v = p.v[s];
+            if (v == PackedRecord::kEmpty)
+                continue;
+            any[s] = true;
+            low[s] = std::min(low[s], v);
+            high[s] = std::max(high[s], v);
+        }
+    }
+    for (size_t s = 0; s <= kMaxLevels; ++s) {
+        if (!any[s])
+            continue;
+        take(s, PackedRecord::Unpack(low[s]));
+        take(s, PackedRecord::Unpack(high[s]));
+    }
 }
 
 bool RecordSet::Passes(const RecordRow& r, const RecordFilter& f, const QDate& today) {

@@ -73,6 +73,10 @@ public:
     }
     // Follows an import: the rows it inserted, then the trimming's oldest rows gone.
     void Merge(std::vector<RecordRow> inserted, int64_t trimmed);
+    // The smallest and the largest value of each slot (0 the logger, 1 ... 24 the levels)
+    // over all rows; NaN where a slot holds no value.
+    void Extremes(std::array<double, kMaxLevels + 1>& lo,
+                  std::array<double, kMaxLevels + 1>& hi) const;
     // Heap bytes of the rows (the benchmark's figure).
     size_t CapacityBytes() const { return rows_.CapacityBytes(); }
 

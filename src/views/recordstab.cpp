@@ -213,7 +213,8 @@ void RecordsTab::ApplyImport(const RecordDelta& delta) {
     WaitCursor wait;
     const std::optional<RecordsModel::Key> selected = CurrentKey();
     model->MergeImport(delta, std::move(suspensions));
-    if (model->Records().Size() != store->RecordCount()) {
+    const qint64 rows = delta.rowsAfter >= 0 ? delta.rowsAfter : store->RecordCount();
+    if (model->Records().Size() != rows) {
         // Behind the table after all (a write of something else): read it whole.
         tsRecordsShow();
         FillDateList();
