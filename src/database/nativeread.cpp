@@ -141,4 +141,41 @@ NativeReadResult ReadRecordsNative(const QSqlDatabase& db, const QString& select
     return NativeReadResult::Done;
 }
 
+NativeReadResult ReadRecordDatesNative(const QSqlDatabase& db, std::vector<QDate>& out,
+                                       QString& error) {
+    out.clear();
+    sqlite3* h = Handle(db);
+    if (!h)
+        return NativeReadResult::NotSqlite;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(h, "SELECT min(DateTime) FROM ROF2 WHERE DateTime >= ?", -1, &raw,
+                           nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(h));
+        return NativeReadResult::Failed;
+    }
+    const std::unique_ptr<sqlite3_stmt, Finalize> st(raw);
+    // The stored text starts with yyyy-MM-dd, so the key order is the date order; a
+    // day's 10 characters and then 0xFF sort after every text of that day.
+    QByteArray from;
+    for (;;) {
+        sqlite3_reset(raw);
+        sqlite3_bind_text(raw, 1, from.constData(), static_cast<int>(from.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(raw);
+        if (rc != SQLITE_ROW) {
+            error = QString::fromUtf8(sqlite3_errmsg(h));
+            out.clear();
+            return NativeReadResult::Failed;
+        }
+        if (sqlite3_column_type(raw, 0) == SQLITE_NULL)
+            return NativeReadResult::Done;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        const int size = sqlite3_column_bytes(raw, 0);
+        const QByteArray day(text, std::min(size, 10));
+        const QDate d = QDate::fromString(QString::fromLatin1(day), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            out.push_back(d);
+        from = day + '\xFF';
+    }
+}
+
 } // namespace rof2

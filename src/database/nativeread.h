@@ -6,8 +6,11 @@
 // reader gives them, packed for the view.
 #include "database/recordrow.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <vector>
 
 namespace rof2 {
 
@@ -21,5 +24,10 @@ enum class NativeReadResult {
 // connection of `db` and appends every row with a well-formed DateTime to `out`.
 NativeReadResult ReadRecordsNative(const QSqlDatabase& db, const QString& select,
                                    PackedRecords& out, QString& error);
+
+// The distinct days of the records, ascending: one look-up in the key per day (the
+// first date-time after the day before), not a pass over every row.
+NativeReadResult ReadRecordDatesNative(const QSqlDatabase& db, std::vector<QDate>& out,
+                                       QString& error);
 
 } // namespace rof2

@@ -23,18 +23,33 @@ void PackedRecords::Merge(std::vector<RecordRow> added, size_t dropFront) {
             KeepExact(r, p);
         packed.push_back(p);
     }
-    const size_t old = rows_.size();
-    if (!packed.empty()) {
-        // New rows mostly come after the last one; a logger with a reset clock
-        // writes old dates, which land in the middle.
-        const bool atEnd = rows_.empty() || less(rows_.back(), packed.front());
-        rows_.insert(rows_.end(), packed.begin(), packed.end());
-        if (!atEnd)
-            std::inplace_merge(rows_.begin(), rows_.begin() + static_cast<ptrdiff_t>(old),
-                               rows_.end(), less);
+    // Which rows of the union are the `dropFront` oldest: some of the table's, maybe
+    // some of the new ones (a logger with a reset clock writes old dates).
+    size_t dropOld = 0;
+    size_t dropNew = 0;
+    while (dropOld + dropNew < dropFront && (dropOld < rows_.size() || dropNew < packed.size())) {
+        if (dropNew == packed.size() ||
+            (dropOld < rows_.size() && less(rows_[dropOld], packed[dropNew])))
+            ++dropOld;
+        else
+            ++dropNew;
     }
-    dropFront = std::min(dropFront, rows_.size());
-    rows_.erase(rows_.begin(), rows_.begin() + static_cast<ptrdiff_t>(dropFront));
+    rows_.erase(rows_.begin(), rows_.begin() + static_cast<ptrdiff_t>(dropOld));
+    // The new rows into their places from the back, in the room the trimming made:
+    // no second copy of the table, and the rows before the first new one stay put.
+    const size_t adding = packed.size() - dropNew;
+    size_t from = rows_.size();
+    const size_t size = from + adding;
+    if (size > rows_.capacity())
+        rows_.reserve(size + size / 32); // a little room for the next import
+    rows_.resize(size);
+    size_t to = size;
+    for (size_t j = packed.size(); j > dropNew;) {
+        if (from > 0 && less(packed[j - 1], rows_[from - 1]))
+            rows_[--to] = rows_[--from];
+        else
+            rows_[--to] = packed[--j];
+    }
     if (!exact_.empty())
         DropUnusedExact();
 }

@@ -95,30 +95,15 @@ bool Rof2Store::ReadRecordDates(std::vector<QDate>& out) {
     QSqlQuery q(Database());
     q.setForwardOnly(true);
     if (!IsServer()) {
-        // One look-up in the key per day rather than a pass over every row: the first
-        // date-time from the start of the day after the last one found. The stored text
-        // starts with yyyy-MM-dd, so the key order is the date order.
-        if (!q.prepare(QStringLiteral("SELECT min(DateTime) FROM ROF2 WHERE DateTime >= ?"))) {
-            errorText_ = q.lastError().text();
+        QString error;
+        switch (ReadRecordDatesNative(Database(), out, error)) {
+        case NativeReadResult::Done:
+            return true;
+        case NativeReadResult::Failed:
+            errorText_ = error;
             return false;
-        }
-        QString from = QStringLiteral("");
-        for (;;) {
-            q.bindValue(0, from);
-            if (!q.exec()) {
-                errorText_ = q.lastError().text();
-                out.clear();
-                return false;
-            }
-            if (!q.next() || q.value(0).isNull())
-                return true;
-            const QString day = q.value(0).toString().left(10);
-            const QDate d = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
-            if (d.isValid())
-                out.push_back(d);
-            // Past every text of that day: its 10 characters and then any character
-            // sorts after the day alone.
-            from = day + QChar(0xFFFF);
+        case NativeReadResult::NotSqlite:
+            break;
         }
     }
     // The stored text starts with yyyy-MM-dd, so the key order is the date order.

@@ -62,6 +62,7 @@ std::vector<int> SuspensionIndex::Numbers() const {
 
 bool RecordSet::Load(Rof2Store& store, QString* error) {
     rows_.Clear();
+    extremes_.reset();
     if (!store.ReadRecords(rows_)) {
         if (error)
             *error = store.ErrorText();
@@ -72,10 +73,16 @@ bool RecordSet::Load(Rof2Store& store, QString* error) {
 
 void RecordSet::Merge(std::vector<RecordRow> inserted, int64_t trimmed) {
     rows_.Merge(std::move(inserted), trimmed > 0 ? static_cast<size_t>(trimmed) : 0);
+    extremes_.reset();
 }
 
 void RecordSet::Extremes(std::array<double, kMaxLevels + 1>& lo,
                          std::array<double, kMaxLevels + 1>& hi) const {
+    if (extremes_) {
+        lo = extremes_->first;
+        hi = extremes_->second;
+        return;
+    }
     // On the packed counts, which order as their values do; rows kept unpacked aside.
     std::array<int16_t, kMaxLevels + 1> low, high;
     low.fill(std::numeric_limits<int16_t>::max());
@@ -113,6 +120,7 @@ void RecordSet::Extremes(std::array<double, kMaxLevels + 1>& lo,
         take(s, PackedRecord::Unpack(low[s]));
         take(s, PackedRecord::Unpack(high[s]));
     }
+    extremes_.emplace(lo, hi);
 }
 
 bool RecordSet::Passes(const RecordRow& r, const RecordFilter& f, const QDate& today) {

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace rof2 {
@@ -60,8 +62,14 @@ class RecordSet {
 public:
     // Reads every row of ROF2 in the order DateTime, RecN. On failure the set is empty.
     bool Load(Rof2Store& store, QString* error = nullptr);
-    void Clear() { rows_.Clear(); }
-    void Append(const RecordRow& r) { rows_.Append(r); } // rows in table order
+    void Clear() {
+        rows_.Clear();
+        extremes_.reset();
+    }
+    void Append(const RecordRow& r) { // rows in table order
+        rows_.Append(r);
+        extremes_.reset();
+    }
     int Size() const { return static_cast<int>(rows_.Size()); }
     // The row unpacked (the view keeps its rows packed).
     RecordRow Row(int i) const { return rows_.Row(static_cast<size_t>(i)); }
@@ -74,7 +82,7 @@ public:
     // Follows an import: the rows it inserted, then the trimming's oldest rows gone.
     void Merge(std::vector<RecordRow> inserted, int64_t trimmed);
     // The smallest and the largest value of each slot (0 the logger, 1 ... 24 the levels)
-    // over all rows; NaN where a slot holds no value.
+    // over all rows; NaN where a slot holds no value. Worked out once per change of the rows.
     void Extremes(std::array<double, kMaxLevels + 1>& lo,
                   std::array<double, kMaxLevels + 1>& hi) const;
     // Heap bytes of the rows (the benchmark's figure).
@@ -113,7 +121,9 @@ public:
                                  const SuspensionIndex& suspensions);
 
 private:
+    using Slots = std::array<double, kMaxLevels + 1>;
     PackedRecords rows_;
+    mutable std::optional<std::pair<Slots, Slots>> extremes_;
 };
 
 // The distinct dates of the records table as date-list texts, ascending, read from the

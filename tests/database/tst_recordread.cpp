@@ -186,6 +186,38 @@ private slots:
         QCOMPARE(i, size_t(2));
         QCOMPARE(rows.size(), size_t(2)); // the 29th of February 2023 is left out
     }
+
+    // The days, read one look-up per day, are those of every row.
+    void recordDatesAsEveryRow() {
+        QTemporaryDir dir;
+        Rof2Store store;
+        QVERIFY2(store.Open(dir.path()), qPrintable(store.ErrorText()));
+        QSqlQuery q(store.Database());
+        const QStringList times = {
+            "2023-02-28 23:59:59.000", "2023-02-29 10:00:00.000", // no such day
+            "2023-03-01 00:00:00.000", "2023-03-01 00:00:00.000", "2023-03-01 23:59:59.999",
+            "2024-03-10 08:15:00.000", "2024-03-11 00:00:00.000", "2024-03-11 12:00:00.000",
+            "2099-12-31 23:59:59.000"};
+        int recN = 0;
+        for (const QString& t : times)
+            QVERIFY2(q.exec(QStringLiteral("INSERT INTO ROF2 (DateTime, RecN, PodvN, SensCnt) "
+                                           "VALUES ('%1', %2, 1, 0)")
+                                .arg(t)
+                                .arg(++recN)),
+                     qPrintable(q.lastError().text()));
+        std::vector<QDate> dates;
+        QVERIFY2(store.ReadRecordDates(dates), qPrintable(store.ErrorText()));
+        std::vector<QDate> want;
+        QVERIFY(
+            q.exec(QStringLiteral("SELECT DISTINCT substr(DateTime, 1, 10) FROM ROF2 ORDER BY 1")));
+        while (q.next())
+            if (const QDate d =
+                    QDate::fromString(q.value(0).toString(), QStringLiteral("yyyy-MM-dd"));
+                d.isValid())
+                want.push_back(d);
+        QCOMPARE(dates, want);
+        QCOMPARE(dates.size(), size_t(5));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRecordRead)
