@@ -1,6 +1,7 @@
 // The program: command line, one instance per user, the main window.
 #include "app/appsetup.h"
 #include "app/commandline.h"
+#include "app/firstpaint.h"
 #include "app/signalbridge.h"
 #include "app/singleinstance.h"
 #include "app/tfmain.h"
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
     });
 
     window.ShowAsLoaded();
+    ExitAfterFirstPaintIfAsked(window);
     const int rc = app.exec();
     // Whatever ended the loop, shutdown runs once.
     window.FormClose();

@@ -4,8 +4,31 @@
 
 namespace rof2 {
 
+namespace {
+
+// The row as the store's reader gives it back: the whole seconds of the key, the
+// levels up to the sensor count, empty values as NaN.
+RecordRow RowOf(const RecordBlock& r) {
+    RecordRow row;
+    const DeviceDateTime& at = r.dateTime;
+    row.day = static_cast<int32_t>(QDate(at.year, at.month, at.day).toJulianDay());
+    row.seconds = at.hour * 3600 + at.minute * 60 + at.second;
+    row.recN = static_cast<int32_t>(r.recN);
+    row.podvN = static_cast<int16_t>(r.podvN);
+    row.sensCnt = static_cast<int16_t>(r.sensCnt);
+    row.tDev = r.tDev.value_or(kNoValue);
+    row.t.fill(kNoValue);
+    for (int i = 0; i < r.StoredLevels(); ++i)
+        row.t[static_cast<size_t>(i)] = r.t[static_cast<size_t>(i)].value_or(kNoValue);
+    return row;
+}
+
+} // namespace
+
 RecordWriter::RecordWriter(Rof2Store& store, QObject* parent) : QObject(parent), store_(store) {
     qRegisterMetaType<StoreViolation>();
+    // Other computers write to a shared store as well: what this one did is not all.
+    delta_.reRead = store_.IsServer();
 }
 
 bool RecordWriter::Begin() {
@@ -26,7 +49,13 @@ bool RecordWriter::Commit() {
     for (const auto& [podvN, sensCnt] : std::as_const(newSuspensions_))
         RegisterSuspension(podvN, sensCnt, registered);
     newSuspensions_.clear();
-    return store_.Commit();
+    const bool committed = store_.Commit();
+    if (!committed) {
+        // The inserted rows are gone again (or their fate is unknown).
+        delta_.reRead = true;
+        delta_.inserted.clear();
+    }
+    return committed;
 }
 
 bool RecordWriter::Store(const RecordBlock& record) {
@@ -46,6 +75,10 @@ bool RecordWriter::Store(const RecordBlock& record) {
         return false;
     case Rof2Store::InsertResult::Inserted:
         readKeys_.insert(qMakePair(key.dateTime, key.recN));
+        if (!delta_.reRead)
+            delta_.inserted.push_back(RowOf(record));
+        if (delta_.rowsAfter >= 0)
+            ++delta_.rowsAfter;
         break;
     }
     newSuspensions_.push_back({record.podvN, record.sensCnt});
@@ -83,15 +116,23 @@ void RecordWriter::RegisterSuspension(int podvN, int sensCnt, std::map<int, int>
 qint64 RecordWriter::Trim(qint64 maximum) {
     trimmedAway_ = 0;
     const qint64 count = store_.RecordCount();
+    delta_.rowsAfter = -1;
     if (count < 0)
         return -1;
-    if (count <= maximum)
+    if (count <= maximum) {
+        delta_.rowsAfter = count;
         return 0;
+    }
     emit trimStarted(static_cast<int>(count - maximum));
     const qint64 trimmed = store_.TrimRecords(
         maximum, [&](qint64 remaining) { emit trimProgress(static_cast<int>(remaining)); });
-    if (trimmed > 0)
+    if (trimmed > 0) {
+        delta_.trimmed += trimmed;
+        delta_.rowsAfter = count - trimmed;
         CountTrimmedAway();
+    } else if (trimmed < 0) {
+        delta_.reRead = true; // nothing deleted, as the store says; not worth trusting
+    }
     return trimmed;
 }
 

@@ -49,6 +49,10 @@ public:
     // of the table; 0 when nothing was trimmed.
     int TrimmedAway() const { return trimmedAway_; }
     QString ErrorText() const { return store_.ErrorText(); }
+    // What this writer changed in the records table since it was made, for a view
+    // that holds the table: the rows it inserted and the oldest rows its trimming
+    // deleted; "read again" when the store is shared or a write was lost.
+    const RecordDelta& Delta() const { return delta_; }
 
 signals:
     void recordStored(const RecordBlock& record); // a new row
@@ -71,6 +75,7 @@ private:
     // Suspension number and sensor count of each new row, in the order they came; the
     // registry is brought up to date from them by Commit().
     std::vector<std::pair<int, int>> newSuspensions_;
+    RecordDelta delta_;
 };
 
 } // namespace rof2

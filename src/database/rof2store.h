@@ -115,7 +115,8 @@ public:
     // logged). Creates the tables in an empty database; refuses another program's database,
     // one from a newer version or one whose tables were changed, as Open() does.
     bool OpenServer(const QString& url, const QString& password);
-    // True while the store works on a server rather than on a file.
+    // True while the store works on a server rather than on a file. Views that hold the
+    // tables read them again after a change there instead of following it: other PCs write too.
     bool IsServer() const { return server_; }
     // The data folder's part of Open(): the per-user folder is made, any other must exist.
     // False with OpenError() Folder and ErrorText(). A server store calls it for the folder of
@@ -163,6 +164,8 @@ public:
     // Every record in the table's order (DateTime, RecN). False with ErrorText() when the
     // table could not be read; `out` is then empty.
     bool ReadRecords(std::vector<RecordRow>& out);
+    // The same, packed as the records view holds them (on SQLite through its own handle).
+    bool ReadRecords(PackedRecords& out);
     // The distinct days of the records, ascending; false with ErrorText() on failure.
     bool ReadRecordDates(std::vector<QDate>& out);
 

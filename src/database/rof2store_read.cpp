@@ -2,6 +2,7 @@
 // table's rows, with the one column list and the one date-time reader.
 #include "database/rof2store.h"
 
+#include "database/nativeread.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
 
@@ -28,19 +29,43 @@ SuspensionRow Rof2Store::SuspensionOf(const QSqlQuery& q) {
 
 bool Rof2Store::ReadRecords(std::vector<RecordRow>& out) {
     out.clear();
+    PackedRecords packed;
+    if (!ReadRecords(packed))
+        return false;
+    out.reserve(packed.Size());
+    for (size_t i = 0; i < packed.Size(); ++i)
+        out.push_back(packed.Row(i));
+    return true;
+}
+
+bool Rof2Store::ReadRecords(PackedRecords& out) {
+    out.Clear();
     if (!Ready())
         return false; // ErrorText() keeps why it is not open
     QStringList columns;
     for (const QString& c : RecordColumns())
         columns << QLatin1Char('"') + c + QLatin1Char('"');
+    const QString select = QStringLiteral("SELECT %1 FROM \"ROF2\" ORDER BY \"DateTime\", \"RecN\"")
+                               .arg(columns.join(QStringLiteral(", ")));
+    if (!IsServer()) {
+        QString error;
+        switch (ReadRecordsNative(Database(), select, out, error)) {
+        case NativeReadResult::Done:
+            return true;
+        case NativeReadResult::Failed:
+            errorText_ = error;
+            return false;
+        case NativeReadResult::NotSqlite:
+            break;
+        }
+    }
     QSqlQuery q(Database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM \"ROF2\" ORDER BY \"DateTime\", \"RecN\"")
-                    .arg(columns.join(QStringLiteral(", "))))) {
+    if (!q.exec(select)) {
         errorText_ = FailureText(q.lastError());
         return false;
     }
-    std::vector<RecordRow> rows;
+    PackedRecords rows;
     while (q.next()) {
         // The table's CHECK keeps DateTime well formed; a row that is not is left out
         // rather than shown at a made-up time.
@@ -56,7 +81,7 @@ bool Rof2Store::ReadRecords(std::vector<RecordRow>& out) {
         r.tDev = Temperature(q.value(4));
         for (int i = 0; i < kMaxLevels; ++i)
             r.t[static_cast<size_t>(i)] = Temperature(q.value(5 + i));
-        rows.push_back(r);
+        rows.Append(r);
     }
     if (q.lastError().isValid()) {
         errorText_ = FailureText(q.lastError());
@@ -72,6 +97,18 @@ bool Rof2Store::ReadRecordDates(std::vector<QDate>& out) {
         return false; // ErrorText() keeps why it is not open
     QSqlQuery q(Database());
     q.setForwardOnly(true);
+    if (!IsServer()) {
+        QString error;
+        switch (ReadRecordDatesNative(Database(), out, error)) {
+        case NativeReadResult::Done:
+            return true;
+        case NativeReadResult::Failed:
+            errorText_ = error;
+            return false;
+        case NativeReadResult::NotSqlite:
+            break;
+        }
+    }
     // The stored text starts with yyyy-MM-dd, so the key order is the date order.
     if (!q.exec(QStringLiteral(
             "SELECT DISTINCT substr(\"DateTime\", 1, 10) FROM \"ROF2\" ORDER BY 1"))) {

@@ -24,6 +24,8 @@ QString ToStoredDateTime(const QDateTime& t);
 // The one reader of the stored form, for every table: the fields exactly as
 // written, or nothing when the text is not in that form or names no real time.
 std::optional<DeviceDateTime> ParseStoredDateTime(const QString& text);
+// The same reader over the UTF-8 bytes of the text, as the database hands them over.
+std::optional<DeviceDateTime> ParseStoredDateTime(const char* utf8, qsizetype size);
 // The same as local time (Qt::LocalTime) with milliseconds.
 std::optional<QDateTime> FromStoredDateTime(const QString& text);
 

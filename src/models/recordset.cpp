@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <limits>
 
 namespace rof2 {
 namespace {
@@ -60,13 +61,66 @@ std::vector<int> SuspensionIndex::Numbers() const {
 // --- RecordSet ---
 
 bool RecordSet::Load(Rof2Store& store, QString* error) {
-    rows_.clear();
+    rows_.Clear();
+    extremes_.reset();
     if (!store.ReadRecords(rows_)) {
         if (error)
             *error = store.ErrorText();
         return false;
     }
     return true;
+}
+
+void RecordSet::Merge(std::vector<RecordRow> inserted, int64_t trimmed) {
+    rows_.Merge(std::move(inserted), trimmed > 0 ? static_cast<size_t>(trimmed) : 0);
+    extremes_.reset();
+}
+
+void RecordSet::Extremes(std::array<double, kMaxLevels + 1>& lo,
+                         std::array<double, kMaxLevels + 1>& hi) const {
+    if (extremes_) {
+        lo = extremes_->first;
+        hi = extremes_->second;
+        return;
+    }
+    // On the packed counts, which order as their values do; rows kept unpacked aside.
+    std::array<int16_t, kMaxLevels + 1> low, high;
+    low.fill(std::numeric_limits<int16_t>::max());
+    high.fill(PackedRecord::kEmpty);
+    bool any[kMaxLevels + 1] = {};
+    lo.fill(kNoValue);
+    hi.fill(kNoValue);
+    auto take = [&](size_t slot, double t) {
+        if (!HasValue(t))
+            return;
+        if (!HasValue(lo[slot]) || t < lo[slot])
+            lo[slot] = t;
+        if (!HasValue(hi[slot]) || t > hi[slot])
+            hi[slot] = t;
+    };
+    for (size_t i = 0; i < rows_.Size(); ++i) {
+        const PackedRecord& p = rows_.Packed(i);
+        if (p.exact >= 0) {
+            for (size_t s = 0; s <= kMaxLevels; ++s)
+                take(s, rows_.Temperature(i, static_cast<int>(s)));
+            continue;
+        }
+        for (size_t s = 0; s <= kMaxLevels; ++s) {
+            const int16_t v = p.v[s];
+            if (v == PackedRecord::kEmpty)
+                continue;
+            any[s] = true;
+            low[s] = std::min(low[s], v);
+            high[s] = std::max(high[s], v);
+        }
+    }
+    for (size_t s = 0; s <= kMaxLevels; ++s) {
+        if (!any[s])
+            continue;
+        take(s, PackedRecord::Unpack(low[s]));
+        take(s, PackedRecord::Unpack(high[s]));
+    }
+    extremes_.emplace(lo, hi);
 }
 
 bool RecordSet::Passes(const RecordRow& r, const RecordFilter& f, const QDate& today) {
@@ -84,7 +138,7 @@ bool RecordSet::Passes(const RecordRow& r, const RecordFilter& f, const QDate& t
 
 std::vector<int> RecordSet::Filter(const RecordFilter& f, const QDate& today) const {
     std::vector<int> shown;
-    shown.reserve(rows_.size());
+    shown.reserve(rows_.Size());
     // The same test as Passes(), with the list texts turned into numbers once.
     qint64 wantDay = -1;
     if (f.date == RecordFilter::DateToday)
@@ -101,8 +155,8 @@ std::vector<int> RecordSet::Filter(const RecordFilter& f, const QDate& today) co
     const bool bySuspension = f.suspension != RecordFilter::SuspensionOff;
     if (wantDay == -2 || (bySuspension && wantSuspension < 0))
         return shown; // nothing can pass
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        const RecordRow& r = rows_[i];
+    for (size_t i = 0; i < rows_.Size(); ++i) {
+        const PackedRecord& r = rows_.Packed(i);
         if (wantDay >= 0 && r.day != wantDay)
             continue;
         if (bySuspension && r.podvN != wantSuspension)
@@ -115,12 +169,13 @@ std::vector<int> RecordSet::Filter(const RecordFilter& f, const QDate& today) co
 QStringList RecordSet::DateList() const {
     QStringList list;
     int32_t last = -1;
-    for (const RecordRow& r : rows_) {
+    for (size_t i = 0; i < rows_.Size(); ++i) {
         // Rows come in date order, so a new date is one that differs from the previous row.
-        if (r.day == last)
+        const int32_t day = rows_.Packed(i).day;
+        if (day == last)
             continue;
-        last = r.day;
-        const QString text = DateListText(r.Date());
+        last = day;
+        const QString text = DateListText(QDate::fromJulianDay(day));
         if (list.isEmpty() || list.back() != text)
             list << text;
     }
@@ -143,7 +198,7 @@ int RecordSet::MaxSensCntOfShown(const RecordSet& set, const std::vector<int>& s
     std::bitset<SuspensionIndex::kMaxNomer + 1> seen;
     int best = 0;
     for (int i : shown) {
-        const int n = set.Row(i).podvN;
+        const int n = set.Packed(i).podvN;
         if (n < 0 || n > SuspensionIndex::kMaxNomer || seen.test(static_cast<size_t>(n)))
             continue;
         seen.set(static_cast<size_t>(n));

@@ -13,7 +13,10 @@
 #include <QStringList>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace rof2 {
@@ -59,11 +62,51 @@ class RecordSet {
 public:
     // Reads every row of ROF2 in the order DateTime, RecN. On failure the set is empty.
     bool Load(Rof2Store& store, QString* error = nullptr);
-    void Clear() { rows_.clear(); }
-    void Append(const RecordRow& r) { rows_.push_back(r); } // rows in table order
-    const std::vector<RecordRow>& Rows() const { return rows_; }
-    int Size() const { return static_cast<int>(rows_.size()); }
-    const RecordRow& Row(int i) const { return rows_[static_cast<size_t>(i)]; }
+    void Clear() {
+        rows_.Clear();
+        extremes_.reset();
+    }
+    void Append(const RecordRow& r) { // rows in table order
+        rows_.Append(r);
+        extremes_.reset();
+    }
+    int Size() const { return static_cast<int>(rows_.Size()); }
+    // The row unpacked (the view keeps its rows packed).
+    RecordRow Row(int i) const { return rows_.Row(static_cast<size_t>(i)); }
+    const PackedRecord& Packed(int i) const { return rows_.Packed(static_cast<size_t>(i)); }
+    RowKey Key(int i) const { return rows_.Key(static_cast<size_t>(i)); }
+    // One temperature of row i without unpacking the rest: 0 the logger, 1 ... 24 the levels.
+    double Temperature(int i, int slot) const {
+        return rows_.Temperature(static_cast<size_t>(i), slot);
+    }
+    // Follows an import: the rows it inserted, then the trimming's oldest rows gone.
+    void Merge(std::vector<RecordRow> inserted, int64_t trimmed);
+    // The smallest and the largest value of each slot (0 the logger, 1 ... 24 the levels)
+    // over all rows; NaN where a slot holds no value. Worked out once per change of the rows.
+    void Extremes(std::array<double, kMaxLevels + 1>& lo,
+                  std::array<double, kMaxLevels + 1>& hi) const;
+    // Heap bytes of the rows (the benchmark's figure).
+    size_t CapacityBytes() const { return rows_.CapacityBytes(); }
+
+    // The rows in table order, unpacked one at a time: for (const RecordRow& r : set).
+    class Iterator {
+    public:
+        using value_type = RecordRow;
+        using difference_type = std::ptrdiff_t;
+        Iterator(const RecordSet* set, int i) : set_(set), i_(i) {}
+        RecordRow operator*() const { return set_->Row(i_); }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const RecordSet* set_;
+        int i_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, Size()}; }
 
     // The row test (tblTemperFilterRecord), with "today" as it is at the moment of testing.
     static bool Passes(const RecordRow& r, const RecordFilter& f, const QDate& today);
@@ -78,7 +121,9 @@ public:
                                  const SuspensionIndex& suspensions);
 
 private:
-    std::vector<RecordRow> rows_;
+    using Slots = std::array<double, kMaxLevels + 1>;
+    PackedRecords rows_;
+    mutable std::optional<std::pair<Slots, Slots>> extremes_;
 };
 
 // The distinct dates of the records table as date-list texts, ascending, read from the

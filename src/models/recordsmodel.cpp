@@ -35,6 +35,15 @@ void RecordsModel::SetData(RecordSet rows, SuspensionIndex suspensions) {
     emit recordsReplaced();
 }
 
+void RecordsModel::MergeImport(const RecordDelta& delta, SuspensionIndex suspensions) {
+    beginResetModel();
+    rows_.Merge(delta.inserted, delta.trimmed);
+    suspensions_ = std::move(suspensions);
+    shown_.clear();
+    endResetModel();
+    emit recordsReplaced();
+}
+
 void RecordsModel::ApplyFilter(const RecordFilter& f, const QDate& today) {
     std::vector<int> shown;
     if (f.Active()) {
@@ -59,20 +68,21 @@ void RecordsModel::SetFormat(const ViewFormat& f) {
 }
 
 QString RecordsModel::Text(int row, int column) const {
-    const RecordRow& r = RowAt(row);
+    const int i = shown_[static_cast<size_t>(row)];
+    const PackedRecord& r = rows_.Packed(i);
     switch (column) {
     case ColDateTime:
-        return DateTimeText(r.Date(), r.seconds);
+        return DateTimeText(QDate::fromJulianDay(r.day), r.seconds);
     case ColPodvN:
         return QString::number(r.podvN);
     case ColSensCnt:
         return SensCntText(r.sensCnt, suspensions_.Registered(r.podvN));
     case ColTDev:
-        return TDevText(r.tDev, format_);
+        return TDevText(rows_.Temperature(i, 0), format_);
     default: {
         const int level = column - ColFirstLevel + 1;
-        return LevelText(r.t[static_cast<size_t>(level - 1)], level,
-                         suspensions_.Registered(r.podvN), format_);
+        return LevelText(rows_.Temperature(i, level), level, suspensions_.Registered(r.podvN),
+                         format_);
     }
     }
 }
@@ -80,7 +90,7 @@ QString RecordsModel::Text(int row, int column) const {
 QString RecordsModel::Hint(int gridColumn, int row) const {
     if (row < 0 || row >= rowCount())
         return ColumnHint(gridColumn);
-    const RecordRow& r = RowAt(row);
+    const RecordRow r = RowAt(row);
     const int level = gridColumn - 4;
     const double t =
         level >= 1 && level <= kMaxLevels ? r.t[static_cast<size_t>(level - 1)] : kNoValue;
@@ -92,16 +102,15 @@ int RecordsModel::RowOf(const Key& key) const {
     if (shown_.empty())
         return -1;
     // The shown rows keep the table's order, DateTime then RecN.
-    const auto it =
-        std::lower_bound(shown_.begin(), shown_.end(), key,
-                         [this](int i, const Key& k) { return KeyOf(rows_.Row(i)) < k; });
+    const auto it = std::lower_bound(shown_.begin(), shown_.end(), key,
+                                     [this](int i, const Key& k) { return rows_.Key(i) < k; });
     const int at = static_cast<int>(it - shown_.begin());
-    if (at < rowCount() && KeyOf(RowAt(at)) == key)
+    if (at < rowCount() && KeyAt(at) == key)
         return at;
     auto seconds = [](int32_t day, int32_t s) { return int64_t(day) * 86400 + s; };
     const int64_t wanted = seconds(key.day, key.seconds);
     auto distance = [&](int row) {
-        const RecordRow& r = RowAt(row);
+        const RowKey r = KeyAt(row);
         const int64_t d = seconds(r.day, r.seconds) - wanted;
         return d < 0 ? -d : d;
     };
@@ -138,7 +147,8 @@ QVariant RecordsModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
-    const RecordRow& r = RowAt(index.row());
+    const int i = shown_[static_cast<size_t>(index.row())];
+    const PackedRecord& r = rows_.Packed(i);
     const int registered = suspensions_.Registered(r.podvN);
     if (column < ColFirstLevel) {
         if (role == FillRole)
@@ -146,7 +156,7 @@ QVariant RecordsModel::data(const QModelIndex& index, int role) const {
         return role == BoldRole ? QVariant(false) : QVariant(0);
     }
     const int level = column - ColFirstLevel + 1;
-    const double t = r.t[static_cast<size_t>(level - 1)];
+    const double t = rows_.Temperature(i, level);
     if (role == FillRole) {
         if (HasValue(t))
             return int(Fill::Range);

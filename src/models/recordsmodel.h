@@ -39,6 +39,10 @@ public:
 
     // Replaces the rows and suspensions (after a read of the store) and filters again.
     void SetData(RecordSet rows, SuspensionIndex suspensions);
+    // Follows an import without reading the table again: the rows it inserted, the
+    // oldest rows its trimming deleted, and the suspensions as they are now. The
+    // rows are filtered again by ApplyFilter, as after SetData.
+    void MergeImport(const RecordDelta& delta, SuspensionIndex suspensions);
     const RecordSet& Records() const { return rows_; }
     const SuspensionIndex& Suspensions() const { return suspensions_; }
     // The suspensions again (their counts and comments); the rows stay as they are.
@@ -56,17 +60,14 @@ public:
     // the suspensions shown (byShownRows) or of all registered ones.
     int SensorColumns(bool byShownRows) const;
 
-    const RecordRow& RowAt(int row) const { return rows_.Row(shown_[static_cast<size_t>(row)]); }
+    // The row unpacked: a value, as the rows are held packed.
+    RecordRow RowAt(int row) const { return rows_.Row(shown_[static_cast<size_t>(row)]); }
+    RowKey KeyAt(int row) const { return rows_.Key(shown_[static_cast<size_t>(row)]); }
 
     // The key of the records table (DateTime, RecN): what names a record across
     // re-reads, when its position in the table or the view has changed.
-    struct Key {
-        int32_t day = 0;
-        int32_t seconds = 0;
-        int32_t recN = 0;
-        auto operator<=>(const Key&) const = default;
-    };
-    static Key KeyOf(const RecordRow& r) { return {r.day, r.seconds, r.recN}; }
+    using Key = RowKey;
+    static Key KeyOf(const RecordRow& r) { return rof2::KeyOf(r); }
     // The view's row of the record with `key`; when it is not shown, the row whose
     // DateTime is nearest to the key's (the later one of two equally near); -1
     // when the view is empty.

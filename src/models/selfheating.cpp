@@ -1,5 +1,6 @@
 #include "models/selfheating.h"
 
+#include "models/recordset.h"
 #include "settings/settings.h"
 
 #include <QJsonArray>
@@ -34,20 +35,45 @@ RecordMoment WindowStart(const RecordMoment& end, int days) {
     return {end.day - days, end.seconds};
 }
 
-bool InWindow(const RecordRow& r, const RecordMoment& start) {
-    return MomentOf(r) >= start;
+// The rows as a vector or as the records view holds them (packed): the time and the
+// suspension of a row are read without unpacking its temperatures.
+size_t Count(const std::vector<RecordRow>& rows) {
+    return rows.size();
+}
+size_t Count(const RecordSet& rows) {
+    return static_cast<size_t>(rows.Size());
+}
+RecordMoment MomentAt(const std::vector<RecordRow>& rows, size_t i) {
+    return MomentOf(rows[i]);
+}
+RecordMoment MomentAt(const RecordSet& rows, size_t i) {
+    const PackedRecord& p = rows.Packed(static_cast<int>(i));
+    return {p.day, p.seconds};
+}
+int SuspensionAt(const std::vector<RecordRow>& rows, size_t i) {
+    return rows[i].podvN;
+}
+int SuspensionAt(const RecordSet& rows, size_t i) {
+    return rows.Packed(static_cast<int>(i)).podvN;
+}
+const RecordRow& RowAt(const std::vector<RecordRow>& rows, size_t i) {
+    return rows[i];
+}
+RecordRow RowAt(const RecordSet& rows, size_t i) {
+    return rows.Row(static_cast<int>(i));
 }
 
 // The newest record of every suspension, indexed by PodvN (day 0 where it has none).
-std::vector<RecordMoment> NewestBySuspension(const std::vector<RecordRow>& rows) {
+template <typename Rows> std::vector<RecordMoment> NewestBySuspension(const Rows& rows) {
     std::vector<RecordMoment> newest;
-    for (const RecordRow& r : rows) {
-        if (r.podvN < 0) // the table refuses these; nothing to judge them by
+    for (size_t i = 0; i < Count(rows); ++i) {
+        const int podvN = SuspensionAt(rows, i);
+        if (podvN < 0) // the table refuses these; nothing to judge them by
             continue;
-        const auto n = static_cast<size_t>(r.podvN);
+        const auto n = static_cast<size_t>(podvN);
         if (n >= newest.size())
             newest.resize(n + 1);
-        newest[n] = std::max(newest[n], MomentOf(r));
+        newest[n] = std::max(newest[n], MomentAt(rows, i));
     }
     return newest;
 }
@@ -211,7 +237,8 @@ QString Finding::Key() const {
     return parts.join(QLatin1Char(' '));
 }
 
-std::vector<LevelTrend> LevelTrends(const std::vector<RecordRow>& rows, const WatchThresholds& t) {
+template <typename Rows>
+std::vector<LevelTrend> LevelTrendsOf(const Rows& rows, const WatchThresholds& t) {
     const int days = std::max(1, t.days);
     const std::vector<RecordMoment> newest = NewestBySuspension(rows);
     std::vector<RecordMoment> start(newest.size());
@@ -220,12 +247,14 @@ std::vector<LevelTrend> LevelTrends(const std::vector<RecordRow>& rows, const Wa
 
     // One pass over the rows: the sums of every level of every suspension in its window.
     std::vector<std::array<Sums, kMaxLevels>> sums(newest.size());
-    for (const RecordRow& r : rows) {
-        if (r.podvN < 0)
+    for (size_t i = 0; i < Count(rows); ++i) {
+        const int podvN = SuspensionAt(rows, i);
+        if (podvN < 0)
             continue;
-        const auto n = static_cast<size_t>(r.podvN);
-        if (!InWindow(r, start[n]))
+        const auto n = static_cast<size_t>(podvN);
+        if (!(MomentAt(rows, i) >= start[n]))
             continue;
+        const auto& r = RowAt(rows, i);
         // x in days before the suspension's newest record (≤ 0); the daily terms go by
         // the time of day.
         const double x = DaysFrom(r, newest[n]);
@@ -263,10 +292,10 @@ std::vector<LevelTrend> LevelTrends(const std::vector<RecordRow>& rows, const Wa
     return out;
 }
 
-WatchResult FindSelfHeating(const std::vector<RecordRow>& rows, const WatchThresholds& t) {
+template <typename Rows> WatchResult FindSelfHeatingOf(const Rows& rows, const WatchThresholds& t) {
     WatchResult result;
     result.thresholds = t;
-    const std::vector<LevelTrend> trends = LevelTrends(rows, t);
+    const std::vector<LevelTrend> trends = LevelTrendsOf(rows, t);
     result.levelsJudged = static_cast<int>(trends.size());
 
     const std::vector<RecordMoment> newest = NewestBySuspension(rows);
@@ -354,8 +383,9 @@ WatchResult FindSelfHeating(const std::vector<RecordRow>& rows, const WatchThres
     return result;
 }
 
-std::vector<LevelSeries> FindingSeries(const std::vector<RecordRow>& rows, const Finding& f,
-                                       const WatchThresholds& t) {
+template <typename Rows>
+std::vector<LevelSeries> FindingSeriesOf(const Rows& rows, const Finding& f,
+                                         const WatchThresholds& t) {
     std::vector<LevelSeries> out;
     for (const LevelTrend& l : f.levels) {
         LevelSeries s;
@@ -364,11 +394,14 @@ std::vector<LevelSeries> FindingSeries(const std::vector<RecordRow>& rows, const
         out.push_back(std::move(s));
     }
     const std::vector<RecordMoment> newest = NewestBySuspension(rows);
-    for (const RecordRow& r : rows) {
-        if (r.podvN < 0 || static_cast<size_t>(r.podvN) >= newest.size())
+    for (size_t i = 0; i < Count(rows); ++i) {
+        const int podvN = SuspensionAt(rows, i);
+        if (podvN < 0 || static_cast<size_t>(podvN) >= newest.size())
             continue;
-        if (!InWindow(r, WindowStart(newest[static_cast<size_t>(r.podvN)], std::max(1, t.days))))
+        if (!(MomentAt(rows, i) >=
+              WindowStart(newest[static_cast<size_t>(podvN)], std::max(1, t.days))))
             continue;
+        const auto& r = RowAt(rows, i);
         for (LevelSeries& s : out) {
             if (s.suspension != r.podvN)
                 continue;
@@ -543,6 +576,25 @@ QJsonObject WatchReportJson(const WatchResult& r) {
         });
     }
     return QJsonObject{{QStringLiteral("window"), window}, {QStringLiteral("findings"), findings}};
+}
+
+// The same for the rows as a vector (any order) and as the records view holds them.
+std::vector<LevelTrend> LevelTrends(const std::vector<RecordRow>& rows, const WatchThresholds& t) {
+    return LevelTrendsOf(rows, t);
+}
+WatchResult FindSelfHeating(const std::vector<RecordRow>& rows, const WatchThresholds& t) {
+    return FindSelfHeatingOf(rows, t);
+}
+WatchResult FindSelfHeatingInView(const RecordSet& rows, const WatchThresholds& t) {
+    return FindSelfHeatingOf(rows, t);
+}
+std::vector<LevelSeries> FindingSeries(const std::vector<RecordRow>& rows, const Finding& f,
+                                       const WatchThresholds& t) {
+    return FindingSeriesOf(rows, f, t);
+}
+std::vector<LevelSeries> FindingSeriesInView(const RecordSet& rows, const Finding& f,
+                                             const WatchThresholds& t) {
+    return FindingSeriesOf(rows, f, t);
 }
 
 } // namespace rof2

@@ -18,6 +18,8 @@
 
 namespace rof2 {
 
+class RecordSet;
+
 class Settings;
 
 // The window and the two limits a level must reach to count as warming.
@@ -97,6 +99,8 @@ std::vector<LevelTrend> LevelTrends(const std::vector<RecordRow>& rows, const Wa
 
 // The findings of the rows, worst first: by rate, then rise.
 WatchResult FindSelfHeating(const std::vector<RecordRow>& rows, const WatchThresholds& t);
+// The same over the rows the records view holds.
+WatchResult FindSelfHeatingInView(const RecordSet& rows, const WatchThresholds& t);
 
 // The readings of one level within its suspension's window, oldest first: what a graph of
 // the finding draws.
@@ -108,6 +112,8 @@ struct LevelSeries {
 };
 std::vector<LevelSeries> FindingSeries(const std::vector<RecordRow>& rows, const Finding& f,
                                        const WatchThresholds& t);
+std::vector<LevelSeries> FindingSeriesInView(const RecordSet& rows, const Finding& f,
+                                             const WatchThresholds& t);
 
 // Texts shown wherever findings are listed (the tab and the command-line tool).
 QString KindText(FindingKind kind); // "гнездо", "слой", "подвеска"

@@ -52,7 +52,7 @@ ImportResult ImportView::Run(DeviceSession& session, Rof2Store& store, const Set
     if (progress_) // every path closes the progress window
         delete progress_;
     window_.setEnabled(true);
-    records_.tsRecordsShow();
+    records_.ApplyImport(writer.Delta());
     running_ = false;
     return result;
 }

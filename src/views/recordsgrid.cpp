@@ -190,10 +190,11 @@ void RecordsGrid::FitColumns() {
         if (!HasValue(hi[c]) || t > hi[c])
             hi[c] = t;
     };
-    for (const RecordRow& r : model_->Records().Rows()) {
-        take(RecordsModel::ColTDev, r.tDev);
-        for (size_t i = 0; i < r.t.size(); ++i)
-            take(RecordsModel::ColFirstLevel + i, r.t[i]);
+    std::array<double, kMaxLevels + 1> low, high;
+    model_->Records().Extremes(low, high);
+    for (size_t s = 0; s < low.size(); ++s) {
+        take(RecordsModel::ColTDev + s, low[s]);
+        take(RecordsModel::ColTDev + s, high[s]);
     }
     for (int c = 0; c < RecordsModel::kColumnCount; ++c) {
         const auto i = static_cast<size_t>(c);

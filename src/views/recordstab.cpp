@@ -181,12 +181,15 @@ void RecordsTab::tsRecordsShow() {
     WaitCursor wait;
     RecordSet rows;
     SuspensionIndex suspensions;
-    if (Rof2Store* store = OpenStore()) {
-        rows.Load(*store);
-        suspensions.Load(*store);
-    }
+    loaded_ = false;
+    if (Rof2Store* store = OpenStore())
+        loaded_ = rows.Load(*store) && suspensions.Load(*store);
     const std::optional<RecordsModel::Key> selected = CurrentKey();
     model->SetData(std::move(rows), std::move(suspensions));
+    ShowReadRows(selected);
+}
+
+void RecordsTab::ShowReadRows(const std::optional<RecordsModel::Key>& selected) {
     if (RegisteredNumbers)
         SyncSuspensionList(RegisteredNumbers());
     ApplyFilterAndColumns();
@@ -197,11 +200,37 @@ void RecordsTab::tsRecordsShow() {
         MoveToLastRow();
 }
 
+void RecordsTab::ApplyImport(const RecordDelta& delta) {
+    Rof2Store* store = OpenStore();
+    SuspensionIndex suspensions;
+    // Following the import needs the rows as they were before it; a shared store
+    // changes under the view too.
+    if (!store || delta.reRead || !loaded_ || !suspensions.Load(*store)) {
+        tsRecordsShow();
+        FillDateList();
+        return;
+    }
+    WaitCursor wait;
+    const std::optional<RecordsModel::Key> selected = CurrentKey();
+    model->MergeImport(delta, std::move(suspensions));
+    const qint64 rows = delta.rowsAfter >= 0 ? delta.rowsAfter : store->RecordCount();
+    if (model->Records().Size() != rows) {
+        // Behind the table after all (a write of something else): read it whole.
+        tsRecordsShow();
+        FillDateList();
+        return;
+    }
+    // The date list first, from the rows now the table's: a chosen date follows it, as
+    // after a full read.
+    FillDates(model->Records().DateList());
+    ShowReadRows(selected);
+}
+
 std::optional<RecordsModel::Key> RecordsTab::CurrentKey() const {
     const QModelIndex i = dbg3->currentIndex();
     if (!i.isValid() || i.row() >= model->rowCount())
         return std::nullopt;
-    return RecordsModel::KeyOf(model->RowAt(i.row()));
+    return model->KeyAt(i.row());
 }
 
 void RecordsTab::SelectRecord(const RecordsModel::Key& key) {
@@ -268,11 +297,14 @@ QString RecordsTab::RecordCountText() const {
 }
 
 void RecordsTab::FillDateList() {
+    Rof2Store* store = OpenStore();
+    FillDates(store ? StoredDateList(*store) : model->Records().DateList());
+}
+
+void RecordsTab::FillDates(const QStringList& dates) {
     // Filling the list is no choice of the user: no refresh follows.
     const QSignalBlocker block(CombDate);
     CombDate->clear();
-    Rof2Store* store = OpenStore();
-    const QStringList dates = store ? StoredDateList(*store) : model->Records().DateList();
     CombDate->addItems(dates);
     CombDate->setCurrentIndex(static_cast<int>(dates.size()) - 1);
     filter_.dateText = CombDate->currentText();

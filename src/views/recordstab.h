@@ -43,6 +43,10 @@ public:
     // Re-reads the records and suspensions, tests the rows against the filters with the
     // current day and lays out the sensor columns; the records keep their filters.
     void tsRecordsShow();
+    // After an import: the rows it inserted and those its trimming deleted, without
+    // reading the table again (unless the store is shared or the view is behind it);
+    // the date list, filters, selected record and columns as after a full read.
+    void ApplyImport(const RecordDelta& delta);
     // The same without re-reading the records: the filters and the columns again.
     void RefreshView();
     // The suspensions again (their counts and comments), e.g. after the registry changed.
@@ -106,6 +110,8 @@ private:
     void UpdatePrintEnabled();
     int CurrentSuspension() const;
     void ApplyFilterAndColumns();
+    void FillDates(const QStringList& dates);
+    void ShowReadRows(const std::optional<RecordsModel::Key>& selected);
     std::optional<RecordsModel::Key> CurrentKey() const;
     void SelectRecord(const RecordsModel::Key& key);
     void SyncSuspensionList(const std::vector<int>& numbers);
@@ -115,6 +121,7 @@ private:
     // The store while it is open; null once it is closed.
     Rof2Store* OpenStore() const;
     RecordFilter filter_;
+    bool loaded_ = false; // the model holds the whole table as the store last gave it
 };
 
 } // namespace rof2

@@ -153,10 +153,6 @@ void SelfHeatingTab::SetRecords(std::vector<RecordRow> rows) {
     RowsChanged();
 }
 
-const std::vector<RecordRow>& SelfHeatingTab::Rows() const {
-    return model_ ? model_->Records().Rows() : rows_;
-}
-
 void SelfHeatingTab::RowsChanged() {
     Recompute();
     if (!baseline_) {
@@ -183,7 +179,8 @@ int SelfHeatingTab::AnnounceNew() {
 }
 
 void SelfHeatingTab::Recompute() {
-    result_ = FindSelfHeating(Rows(), WatchThresholds::FromSettings(settings_));
+    const WatchThresholds t = WatchThresholds::FromSettings(settings_);
+    result_ = model_ ? FindSelfHeatingInView(model_->Records(), t) : FindSelfHeating(rows_, t);
     QString text = WatchWindowText(result_, QLocale());
     if (result_.hasWindow && result_.findings.empty())
         text += QStringLiteral("\nСамосогревания не найдено.");
@@ -247,8 +244,9 @@ void SelfHeatingTab::ShowReadings(const Finding* f) {
     }
     lblReadings->setText(QStringLiteral("Показания: %1, подвески %2, уровни %3")
                              .arg(KindText(f->kind), SuspensionsText(*f), LevelsText(*f)));
+    const WatchThresholds t = WatchThresholds::FromSettings(settings_);
     const std::vector<LevelSeries> series =
-        FindingSeries(Rows(), *f, WatchThresholds::FromSettings(settings_));
+        model_ ? FindingSeriesInView(model_->Records(), *f, t) : FindingSeries(rows_, *f, t);
     // One row per moment any of the levels was read, oldest first.
     std::map<RecordMoment, int> rowOf;
     for (const LevelSeries& s : series) {

@@ -61,7 +61,6 @@ public:
     GraphView* Chart1View;
 
 private:
-    const std::vector<RecordRow>& Rows() const;
     void RowsChanged();
     void Recompute();
     void FillFindings();

@@ -59,6 +59,74 @@ class TestRecordWriter : public QObject {
 private slots:
     void cleanupTestCase() { PgTestServer::DropFreshDatabases(); }
 
+    // The delta of a read and its trimming, laid over the table as it was, gives the
+    // table as it is: the rows inserted (not the duplicates), the oldest rows deleted.
+    void deltaFollowsTheTable_data() {
+        QTest::addColumn<QList<int>>("before"); // minutes after kRecordBase
+        QTest::addColumn<QList<int>>("imported");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("trimmed");
+        QTest::newRow("at the end") << QList<int>{1, 2, 3} << QList<int>{4, 5} << 100 << 2 << 0;
+        QTest::newRow("in the middle")
+            << QList<int>{10, 20, 30} << QList<int>{15, 25} << 100 << 2 << 0;
+        QTest::newRow("duplicates") << QList<int>{1, 2, 3} << QList<int>{2, 3, 4} << 100 << 1 << 0;
+        QTest::newRow("trimmed") << QList<int>{1, 2, 3} << QList<int>{4, 5} << 3 << 2 << 2;
+        QTest::newRow("new rows trimmed")
+            << QList<int>{10, 20} << QList<int>{1, 2, 30} << 2 << 3 << 3;
+    }
+    void deltaFollowsTheTable() {
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, imported);
+        QFETCH(int, maximum);
+        QFETCH(int, inserted);
+        QFETCH(int, trimmed);
+        Fixture f; // the server store says "read again" instead of a delta
+        QVERIFY2(f.Open(false), qPrintable(f.store.ErrorText()));
+        QList<RecordBlock> old;
+        for (int m : before)
+            old << Rec(static_cast<uint32_t>(m), 1 + m % 4, 2 + m % 5, m);
+        QCOMPARE(f.Read(old), int(before.size()));
+        std::vector<RecordRow> was;
+        QVERIFY(f.store.ReadRecords(was));
+
+        RecordWriter writer(f.store);
+        QVERIFY(writer.Begin());
+        for (int m : imported)
+            writer.Store(Rec(static_cast<uint32_t>(m), 1 + m % 4, 2 + m % 5, m));
+        QVERIFY(writer.Commit());
+        QCOMPARE(writer.Trim(maximum), qint64(trimmed));
+        const RecordDelta& d = writer.Delta();
+        QVERIFY(!d.reRead);
+        QCOMPARE(int(d.inserted.size()), inserted);
+        QCOMPARE(d.trimmed, int64_t(trimmed));
+
+        PackedRecords followed;
+        for (const RecordRow& r : was)
+            followed.Append(r);
+        followed.Merge(d.inserted, static_cast<size_t>(d.trimmed));
+        std::vector<RecordRow> is;
+        QVERIFY(f.store.ReadRecords(is));
+        QCOMPARE(followed.Size(), is.size());
+        for (size_t i = 0; i < is.size(); ++i) {
+            const RecordRow a = followed.Row(i);
+            QCOMPARE(KeyOf(a), KeyOf(is[i]));
+            QCOMPARE(a.podvN, is[i].podvN);
+            QCOMPARE(a.sensCnt, is[i].sensCnt);
+            QCOMPARE(a.tDev, is[i].tDev);
+            for (size_t l = 0; l < a.t.size(); ++l)
+                QVERIFY(a.t[l] == is[i].t[l] || (!HasValue(a.t[l]) && !HasValue(is[i].t[l])));
+        }
+    }
+    // On a server other PCs write too: the view is told to read the table again.
+    void serverDeltaSaysReadAgain() {
+        ROF2_REQUIRE_PG_TEST_SERVER();
+        Fixture f;
+        QVERIFY2(f.Open(true), qPrintable(f.store.ErrorText()));
+        QCOMPARE(f.Read({Rec(1), Rec(2)}), 2);
+        QVERIFY(f.writer.Delta().reRead);
+    }
+
     void newRowsAndDuplicates_data() { AddStoreRows(); }
     void newRowsAndDuplicates() {
         OPEN_FIXTURE(f);
