@@ -27,8 +27,6 @@ RecordRow RowOf(const RecordBlock& r) {
 
 RecordWriter::RecordWriter(Rof2Store& store, QObject* parent) : QObject(parent), store_(store) {
     qRegisterMetaType<StoreViolation>();
-    // Other computers write to a shared store as well: what this one did is not all.
-    delta_.reRead = store_.IsServer();
 }
 
 bool RecordWriter::Begin() {
@@ -37,6 +35,9 @@ bool RecordWriter::Begin() {
     rejected_.clear();
     readKeys_.clear();
     newSuspensions_.clear();
+    // Other computers write to a shared store as well: what this one did is not all.
+    if (store_.IsServer())
+        delta_.reRead = true;
     return store_.Begin();
 }
 

@@ -63,20 +63,7 @@ bool MakeLogger(const QString& dir, const std::vector<RecordBlock>& records) {
     return demo.Save();
 }
 
-struct Key {
-    int day;
-    int seconds;
-    int recN;
-    friend bool operator<(const Key& a, const Key& b) {
-        return std::tie(a.day, a.seconds, a.recN) < std::tie(b.day, b.seconds, b.recN);
-    }
-    friend bool operator==(const Key& a, const Key& b) = default;
-};
-
-Key KeyOf(const RecordRow& r) {
-    return {r.day, r.seconds, r.recN};
-}
-Key KeyOf(const RecordBlock& r) {
+RowKey KeyOf(const RecordBlock& r) {
     const QDate d(r.dateTime.year, r.dateTime.month, r.dateTime.day);
     return {static_cast<int>(d.toJulianDay()),
             r.dateTime.hour * 3600 + r.dateTime.minute * 60 + r.dateTime.second,
@@ -259,7 +246,7 @@ void TestRof2ctlServer::twoImportsAtOnceFromTwoLoggers() {
     QCOMPARE(newA + newB, 750);
 
     // Exactly the newest kMax of all rows, each once and as the loggers hold it.
-    std::map<Key, RecordBlock> all;
+    std::map<RowKey, RecordBlock> all;
     for (const auto* set : {&older, &a, &b})
         for (const RecordBlock& r : *set)
             all.emplace(KeyOf(r), r);
