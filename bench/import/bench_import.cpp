@@ -13,6 +13,7 @@
 // a 1 ms timer on it (on one thread that is the whole import).
 //
 //   build/bin/bench-import [runs] [folder]
+#include "../common/fullimport.h"
 #include "database/rof2store.h"
 #include "database/schema.h"
 #include "database/storedtime.h"
@@ -38,31 +39,9 @@
 #include <vector>
 
 using namespace rof2;
+using namespace rof2::bench;
 
 namespace {
-
-constexpr int kStored = 20440;
-const QDateTime kNewest(QDate(2025, 6, 1), QTime(12, 0));
-
-struct Logger {
-    sim::LoggerModel model;
-    sim::SimulatedBackend backend;
-    UsbLink link{&backend};
-    Logger() {
-        sim::ImageOptions o;
-        o.seed = 7;
-        o.end = kNewest;
-        o.records = kBlockCount;
-        o.emptyBlocks = 0;
-        o.suspensions = 8;
-        sim::GenerateImage(model, o);
-        sim::SimulatedDeviceInfo info;
-        info.model = &model;
-        backend.AddDevice(info);
-        link.UsbEnabled = true;
-        link.UsbOpen();
-    }
-};
 
 // The 511 records of the logger, decoded once, for the baseline.
 std::vector<RecordBlock> Records(const sim::LoggerModel& m) {
@@ -83,39 +62,13 @@ bool MakeTemplate(const QString& dir) {
         std::fprintf(stderr, "%s\n", qPrintable(s.ErrorText()));
         return false;
     }
-    // Older than everything on the logger: two years of records every ~50 min.
-    const QDateTime first = kNewest.addDays(-800);
-    s.Begin();
-    for (int i = 0; i < kStored; ++i) {
-        RecordBlock r;
-        const QDateTime t = first.addSecs(3000LL * i);
-        r.dateTime = ToDeviceDateTime(t);
-        r.recN = static_cast<uint32_t>(i);
-        r.podvN = 1 + i % 8;
-        r.sensCnt = 12;
-        r.tDev = 18.25;
-        for (int l = 0; l < 12; ++l)
-            r.t[static_cast<size_t>(l)] = 5.0 + l * 0.5;
-        s.InsertRecord(r);
-    }
-    for (int n = 1; n <= 8; ++n)
-        s.InsertSuspension({n, 12, QString()});
-    return s.Commit();
+    return FillOlderRecords(s);
 }
 
 bool CopyTemplate(const QString& from, const QString& to) {
     QDir().mkpath(to);
     QFile::remove(to + "/" + Rof2Store::kFileName);
     return QFile::copy(from + "/" + Rof2Store::kFileName, to + "/" + Rof2Store::kFileName);
-}
-
-double Ms(const QElapsedTimer& t) {
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // One prepared INSERT per row in one transaction, then one DELETE of the oldest.
@@ -203,7 +156,7 @@ struct PathFigures {
 bool ImportOnce(const QString& tpl, const QString& dir, int latencyMs, bool thread,
                 PathFigures& out) {
     CopyTemplate(tpl, dir);
-    Logger logger;
+    FullLogger logger;
     logger.backend.latencyMs = latencyMs;
     DeviceSession session(&logger.backend, [] { return QDateTime::currentDateTime(); });
     session.Link().UsbEnabled = true;
@@ -248,7 +201,7 @@ int main(int argc, char** argv) {
 
         // Opening a store of 20,440 records, then the full import into it.
         CopyTemplate(tpl, dir);
-        Logger logger;
+        FullLogger logger;
         {
             Rof2Store s;
             QElapsedTimer t;

@@ -9,6 +9,7 @@
 // The server is ROF2_TEST_PG_URL with ROF2_TEST_PG_PASSWORD; without them the benchmark
 // starts itself again under scripts/pg-test-cluster.sh run --durable (a throwaway cluster
 // with fsync on, as a real server runs).
+#include "../common/fullimport.h"
 #include "database/recordwriter.h"
 #include "database/rof2store.h"
 #include "device/qdevicetime.h"
@@ -36,62 +37,9 @@
 #include <vector>
 
 using namespace rof2;
+using namespace rof2::bench;
 
 namespace {
-
-constexpr int kStored = 20440;
-const QDateTime kNewest(QDate(2025, 6, 1), QTime(12, 0));
-
-struct Logger {
-    sim::LoggerModel model;
-    sim::SimulatedBackend backend;
-    UsbLink link{&backend};
-    Logger() {
-        sim::ImageOptions o;
-        o.seed = 7;
-        o.end = kNewest;
-        o.records = kBlockCount;
-        o.emptyBlocks = 0;
-        o.suspensions = 8;
-        sim::GenerateImage(model, o);
-        sim::SimulatedDeviceInfo info;
-        info.model = &model;
-        backend.AddDevice(info);
-        link.UsbEnabled = true;
-        link.UsbOpen();
-    }
-};
-
-// Two years of records every 50 minutes, older than everything on the logger.
-bool Fill(Rof2Store& s) {
-    const QDateTime first = kNewest.addDays(-800);
-    if (!s.Begin())
-        return false;
-    for (int i = 0; i < kStored; ++i) {
-        RecordBlock r;
-        r.dateTime = ToDeviceDateTime(first.addSecs(3000LL * i));
-        r.recN = static_cast<uint32_t>(i);
-        r.podvN = 1 + i % 8;
-        r.sensCnt = 12;
-        r.tDev = 18.25;
-        for (int l = 0; l < 12; ++l)
-            r.t[static_cast<size_t>(l)] = 5.0 + l * 0.5;
-        if (s.InsertRecord(r) != Rof2Store::InsertResult::Inserted)
-            return false;
-    }
-    for (int n = 1; n <= 8; ++n)
-        s.InsertSuspension({n, 12, QString()});
-    return s.Commit();
-}
-
-double Ms(const QElapsedTimer& t) {
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Figures {
     std::vector<double> open, import, trim;
@@ -102,7 +50,7 @@ struct Figures {
 // Opens the store made by `prepare` for this run, imports the whole logger into it and
 // times the trimming from its start to the end of the import.
 bool Measure(const std::function<bool(Rof2Store&)>& open, Figures& f) {
-    Logger logger;
+    FullLogger logger;
     Rof2Store s;
     QElapsedTimer t;
     t.start();
@@ -224,7 +172,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(tplDir);
     {
         Rof2Store file;
-        if (!file.Open(tplDir) || !Fill(file)) {
+        if (!file.Open(tplDir) || !FillOlderRecords(file)) {
             std::fprintf(stderr, "file template: %s\n", qPrintable(file.ErrorText()));
             return 1;
         }
@@ -233,7 +181,7 @@ int main(int argc, char** argv) {
         return 1;
     {
         Rof2Store s;
-        if (!s.OpenServer(server.UrlOf(tplDb), server.password) || !Fill(s)) {
+        if (!s.OpenServer(server.UrlOf(tplDb), server.password) || !FillOlderRecords(s)) {
             std::fprintf(stderr, "server template: %s\n", qPrintable(s.ErrorText()));
             return 1;
         }
