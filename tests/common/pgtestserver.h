@@ -43,6 +43,18 @@ public:
     static bool Configured() { return !AdminUrl().isEmpty(); }
 
     // postgresql://host[:port]/name?user=NAME; false for anything else.
+    // A QPSQL connection named `name` to `a`, opened with the test server's password.
+    static QSqlDatabase AddConnection(const QString& name, const Address& a) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(a.host);
+        db.setPort(a.port);
+        db.setDatabaseName(a.database);
+        db.setUserName(a.user);
+        db.setPassword(Password());
+        db.open();
+        return db;
+    }
+
     static bool Parse(const QString& text, Address* out) {
         const QUrl url(text, QUrl::StrictMode);
         if (!url.isValid() || url.scheme() != QLatin1String("postgresql") || url.host().isEmpty())
@@ -129,13 +141,7 @@ public:
             Address a;
             if (!Parse(url, &a))
                 return;
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-            db.setHostName(a.host);
-            db.setPort(a.port);
-            db.setDatabaseName(a.database);
-            db.setUserName(a.user);
-            db.setPassword(Password());
-            db.open();
+            AddConnection(name_, a);
         }
         ~Connection() {
             {
@@ -199,20 +205,13 @@ private:
         const QString name = QString::fromLatin1(kAdminConnection);
         if (QSqlDatabase::contains(name)) {
             QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isOpen() || db.open())
-                return db;
+            if (!db.isOpen())
+                db.open();
             return db;
         }
         Address a;
         Parse(AdminUrl(), &a);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(a.host);
-        db.setPort(a.port);
-        db.setDatabaseName(a.database);
-        db.setUserName(a.user);
-        db.setPassword(Password());
-        db.open();
-        return db;
+        return AddConnection(name, a);
     }
 
     static bool Check(QString* why) {
