@@ -106,8 +106,8 @@ NativeReadResult ReadRecordsNative(const QSqlDatabase& db, const QString& select
         if (!at)
             continue;
         PackedRecord p;
-        p.day = static_cast<int32_t>(QDate(at->year, at->month, at->day).toJulianDay());
-        p.seconds = at->hour * 3600 + at->minute * 60 + at->second;
+        p.day = DayOf(*at);
+        p.seconds = SecondOfDay(*at);
         p.recN = Integer(raw, 1);
         p.podvN = static_cast<int16_t>(Integer(raw, 2));
         p.sensCnt = static_cast<int16_t>(Integer(raw, 3));

@@ -35,6 +35,30 @@ struct RecordRow {
     QDate Date() const { return QDate::fromJulianDay(day); }
 };
 
+// A stored date-time as the rows carry it: the Julian day and the second of that day.
+inline int32_t DayOf(const DeviceDateTime& at) {
+    return static_cast<int32_t>(QDate(at.year, at.month, at.day).toJulianDay());
+}
+inline int32_t SecondOfDay(const DeviceDateTime& at) {
+    return at.hour * 3600 + at.minute * 60 + at.second;
+}
+
+// A decoded record as the store's reader gives it back: the whole seconds of the key,
+// the levels up to the sensor count, empty values as NaN.
+inline RecordRow RowOf(const RecordBlock& r) {
+    RecordRow row;
+    row.day = DayOf(r.dateTime);
+    row.seconds = SecondOfDay(r.dateTime);
+    row.recN = static_cast<int32_t>(r.recN);
+    row.podvN = static_cast<int16_t>(r.podvN);
+    row.sensCnt = static_cast<int16_t>(r.sensCnt);
+    row.tDev = r.tDev.value_or(kNoValue);
+    row.t.fill(kNoValue);
+    for (int i = 0; i < r.StoredLevels(); ++i)
+        row.t[static_cast<size_t>(i)] = r.t[static_cast<size_t>(i)].value_or(kNoValue);
+    return row;
+}
+
 // The key of the records table (DateTime, RecN) as the rows carry it: what names a
 // record across re-reads, when its position in the table or the view has changed.
 struct RowKey {

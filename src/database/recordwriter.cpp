@@ -4,27 +4,6 @@
 
 namespace rof2 {
 
-namespace {
-
-// The row as the store's reader gives it back: the whole seconds of the key, the
-// levels up to the sensor count, empty values as NaN.
-RecordRow RowOf(const RecordBlock& r) {
-    RecordRow row;
-    const DeviceDateTime& at = r.dateTime;
-    row.day = static_cast<int32_t>(QDate(at.year, at.month, at.day).toJulianDay());
-    row.seconds = at.hour * 3600 + at.minute * 60 + at.second;
-    row.recN = static_cast<int32_t>(r.recN);
-    row.podvN = static_cast<int16_t>(r.podvN);
-    row.sensCnt = static_cast<int16_t>(r.sensCnt);
-    row.tDev = r.tDev.value_or(kNoValue);
-    row.t.fill(kNoValue);
-    for (int i = 0; i < r.StoredLevels(); ++i)
-        row.t[static_cast<size_t>(i)] = r.t[static_cast<size_t>(i)].value_or(kNoValue);
-    return row;
-}
-
-} // namespace
-
 RecordWriter::RecordWriter(Rof2Store& store, QObject* parent) : QObject(parent), store_(store) {
     qRegisterMetaType<StoreViolation>();
 }

@@ -17,6 +17,17 @@ double Temperature(const QVariant& v) {
     return v.isNull() ? kNoValue : v.toDouble();
 }
 
+// Whether a read through the connection's own handle settled the matter: read, or
+// failed with `errorText` set. Not settled on a connection that is not SQLite's.
+bool NativeSettled(NativeReadResult result, const QString& error, bool& ok, QString& errorText) {
+    if (result == NativeReadResult::NotSqlite)
+        return false;
+    ok = result == NativeReadResult::Done;
+    if (!ok)
+        errorText = error;
+    return true;
+}
+
 } // namespace
 
 SuspensionRow Rof2Store::SuspensionOf(const QSqlQuery& q) {
@@ -47,18 +58,11 @@ bool Rof2Store::ReadRecords(PackedRecords& out) {
         columns << QLatin1Char('"') + c + QLatin1Char('"');
     const QString select = QStringLiteral("SELECT %1 FROM \"ROF2\" ORDER BY \"DateTime\", \"RecN\"")
                                .arg(columns.join(QStringLiteral(", ")));
-    if (!IsServer()) {
-        QString error;
-        switch (ReadRecordsNative(Database(), select, out, error)) {
-        case NativeReadResult::Done:
-            return true;
-        case NativeReadResult::Failed:
-            errorText_ = error;
-            return false;
-        case NativeReadResult::NotSqlite:
-            break;
-        }
-    }
+    QString error;
+    if (bool ok = false;
+        !IsServer() &&
+        NativeSettled(ReadRecordsNative(Database(), select, out, error), error, ok, errorText_))
+        return ok;
     QSqlQuery q(Database());
     q.setForwardOnly(true);
     if (!q.exec(select)) {
@@ -73,8 +77,8 @@ bool Rof2Store::ReadRecords(PackedRecords& out) {
         if (!at)
             continue;
         RecordRow r;
-        r.day = static_cast<int32_t>(QDate(at->year, at->month, at->day).toJulianDay());
-        r.seconds = at->hour * 3600 + at->minute * 60 + at->second;
+        r.day = DayOf(*at);
+        r.seconds = SecondOfDay(*at);
         r.recN = q.value(1).toInt();
         r.podvN = static_cast<int16_t>(q.value(2).toInt());
         r.sensCnt = static_cast<int16_t>(q.value(3).toInt());
@@ -97,18 +101,10 @@ bool Rof2Store::ReadRecordDates(std::vector<QDate>& out) {
         return false; // ErrorText() keeps why it is not open
     QSqlQuery q(Database());
     q.setForwardOnly(true);
-    if (!IsServer()) {
-        QString error;
-        switch (ReadRecordDatesNative(Database(), out, error)) {
-        case NativeReadResult::Done:
-            return true;
-        case NativeReadResult::Failed:
-            errorText_ = error;
-            return false;
-        case NativeReadResult::NotSqlite:
-            break;
-        }
-    }
+    QString error;
+    if (bool ok = false; !IsServer() && NativeSettled(ReadRecordDatesNative(Database(), out, error),
+                                                      error, ok, errorText_))
+        return ok;
     // The stored text starts with yyyy-MM-dd, so the key order is the date order.
     if (!q.exec(QStringLiteral(
             "SELECT DISTINCT substr(\"DateTime\", 1, 10) FROM \"ROF2\" ORDER BY 1"))) {

@@ -207,7 +207,6 @@ void RecordsTab::ApplyImport(const RecordDelta& delta) {
     // changes under the view too.
     if (!store || delta.reRead || !loaded_ || !suspensions.Load(*store)) {
         tsRecordsShow();
-        FillDateList();
         return;
     }
     WaitCursor wait;
@@ -217,12 +216,8 @@ void RecordsTab::ApplyImport(const RecordDelta& delta) {
     if (model->Records().Size() != rows) {
         // Behind the table after all (a write of something else): read it whole.
         tsRecordsShow();
-        FillDateList();
         return;
     }
-    // The date list first, from the rows now the table's: a chosen date follows it, as
-    // after a full read.
-    FillDates(model->Records().DateList());
     ShowReadRows(selected);
 }
 

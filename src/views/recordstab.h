@@ -45,7 +45,8 @@ public:
     void tsRecordsShow();
     // After an import: the rows it inserted and those its trimming deleted, without
     // reading the table again (unless the store is shared or the view is behind it);
-    // the date list, filters, selected record and columns as after a full read.
+    // filters, selected record and columns as after a full read. The date list is the
+    // caller's: the import's end fills it from the table first (FillDateList).
     void ApplyImport(const RecordDelta& delta);
     // The same without re-reading the records: the filters and the columns again.
     void RefreshView();

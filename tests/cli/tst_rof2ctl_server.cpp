@@ -64,10 +64,7 @@ bool MakeLogger(const QString& dir, const std::vector<RecordBlock>& records) {
 }
 
 RowKey KeyOf(const RecordBlock& r) {
-    const QDate d(r.dateTime.year, r.dateTime.month, r.dateTime.day);
-    return {static_cast<int>(d.toJulianDay()),
-            r.dateTime.hour * 3600 + r.dateTime.minute * 60 + r.dateTime.second,
-            static_cast<int>(r.recN)};
+    return KeyOf(RowOf(r));
 }
 
 bool SameRow(const RecordRow& a, const RecordRow& b) {

@@ -43,18 +43,7 @@ std::vector<RecordRow> SimulatedRows(const sim::ImageOptions& options) {
             std::span<const uint8_t>(model.Memory().data() + offset, kBlockSize), kBlockSize);
         if (d.status != BlockStatus::Ok)
             continue;
-        const RecordBlock& rb = d.record;
-        const DeviceDateTime& dt = rb.dateTime;
-        RecordRow r;
-        r.day = static_cast<int32_t>(QDate(dt.year, dt.month, dt.day).toJulianDay());
-        r.seconds = dt.hour * 3600 + dt.minute * 60 + dt.second;
-        r.recN = static_cast<int32_t>(rb.recN);
-        r.podvN = static_cast<int16_t>(rb.podvN);
-        r.sensCnt = static_cast<int16_t>(rb.sensCnt);
-        r.tDev = rb.tDev.value_or(kNoValue);
-        for (int i = 0; i < kMaxLevels; ++i)
-            r.t[static_cast<size_t>(i)] = rb.t[static_cast<size_t>(i)].value_or(kNoValue);
-        rows.push_back(r);
+        rows.push_back(RowOf(d.record));
     }
     return rows;
 }
