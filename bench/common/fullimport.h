@@ -2,6 +2,7 @@
 // The setting of the import benchmarks: a simulated logger with a full memory (511 records,
 // 8 suspensions, the newest at kNewest) and a store that already holds 20,440 records, all
 // older than the logger's, so that a full import trims exactly 511 of them.
+#include "../common/median.h"
 #include "database/rof2store.h"
 #include "device/qdevicetime.h"
 #include "device/rof2lib.h"
@@ -67,11 +68,6 @@ inline bool FillOlderRecords(Rof2Store& s) {
 
 inline double Ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
-inline double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace rof2::bench

@@ -8,6 +8,7 @@
 // window painted) with 20,440 records and with none.
 //
 //   bench-recordsview [--rows N | --startup]
+#include "../common/median.h"
 #include "database/rof2store.h"
 #include "database/storedtime.h"
 #include "device/qdevicetime.h"
@@ -41,22 +42,6 @@ using namespace rof2;
 namespace {
 
 constexpr int kSuspensions = 20;
-
-// Median of `runs` timings in milliseconds; `prepare` runs untimed before each.
-double Median(int runs, const std::function<void(int)>& work,
-              const std::function<void(int)>& prepare = {}) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare(i);
-        QElapsedTimer timer;
-        timer.start();
-        work(i);
-        t.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 // Reads every value of every row the statement yields: what any view must at least pay.
 int BareSelect(const QSqlDatabase& db, const QString& where, const QVariantList& args = {}) {
@@ -202,21 +187,21 @@ int Run(int rows) {
         std::fprintf(stderr, "the sqlite3 step loop did not read the table\n");
         return 1;
     }
-    const double stepMs = Median(5, [&](int) { StepLoop(db); });
-    double ms = Median(5, [&](int) {
+    const double stepMs = bench::MedianMs(5, [&](int) { StepLoop(db); });
+    double ms = bench::MedianMs(5, [&](int) {
         RecordSet set;
         set.Load(store);
     });
     Line("read the table into the view (RecordSet)", tab.RecordCount(), ms, stepMs,
          "sqlite3 step loop");
-    ms = Median(3, [&](int) {
+    ms = bench::MedianMs(3, [&](int) {
         tab.tsRecordsShow();
         paint();
     });
     Line("read the table (tsRecordsShow) + paint", tab.RecordCount(), ms, stepMs,
          "sqlite3 step loop");
     Line("  the same beside QtSql", tab.RecordCount(), ms,
-         Median(3, [&](int) { BareSelect(db, {}); }));
+         bench::MedianMs(3, [&](int) { BareSelect(db, {}); }));
     if (rows > 0)
         std::printf("  %-42s %8d rows %9.1f bytes per record (heap in use after the read "
                     "minus before; the rows alone %.1f)\n",
@@ -226,11 +211,11 @@ int Run(int rows) {
 
     // After an import of 511 records with the table at its maximum: 511 new rows, the
     // 511 oldest trimmed. The view follows the change; the baseline reads it whole.
-    const double fullMs = Median(3, [&](int) { tab.tsRecordsShow(); });
+    const double fullMs = bench::MedianMs(3, [&](int) { tab.tsRecordsShow(); });
     for (bool oldDates : {false, true}) {
         int next = 0;
         std::vector<RecordDelta> deltas;
-        ms = Median(
+        ms = bench::MedianMs(
             5,
             [&](int i) {
                 tab.FillDateList(); // what the window does when the progress window closes
@@ -272,8 +257,8 @@ int Run(int rows) {
                                   ToStoredDateTime(QDateTime(d.addDays(1), QTime(0, 0)))};
     const QString dayWhere = QStringLiteral("WHERE DateTime >= ? AND DateTime < ?");
 
-    ms = Median(5, [&](int) { tab.FillDateList(); });
-    Line("date list (FillDateList)", tab.CombDate->count(), ms, Median(5, [&](int) {
+    ms = bench::MedianMs(5, [&](int) { tab.FillDateList(); });
+    Line("date list (FillDateList)", tab.CombDate->count(), ms, bench::MedianMs(5, [&](int) {
              // The date-times of all rows, which the list is made of.
              QSqlQuery q(db);
              q.setForwardOnly(true);
@@ -284,7 +269,7 @@ int Run(int rows) {
 
     // Filters: on one day, then one suspension, then both off.
     tab.CombDate->setCurrentText(day);
-    ms = Median(
+    ms = bench::MedianMs(
         5,
         [&](int) {
             tab.rgFiltDate->SetItemIndex(2);
@@ -292,18 +277,18 @@ int Run(int rows) {
         },
         [&](int) { tab.rgFiltDate->SetItemIndex(0); });
     Line("date filter on one day + paint", tab.RecordCount(), ms,
-         Median(5, [&](int) { BareSelect(db, dayWhere, dayArgs); }));
-    ms = Median(
+         bench::MedianMs(5, [&](int) { BareSelect(db, dayWhere, dayArgs); }));
+    ms = bench::MedianMs(
         5,
         [&](int) {
             tab.rgFiltDate->SetItemIndex(1); // today: no record, every row tested
             paint();
         },
         [&](int) { tab.rgFiltDate->SetItemIndex(0); });
-    Line("date filter today (none) + paint", tab.RecordCount(), ms, Median(5, [&](int) {
+    Line("date filter today (none) + paint", tab.RecordCount(), ms, bench::MedianMs(5, [&](int) {
              BareSelect(db, dayWhere, {"9999", "9999"});
          }));
-    ms = Median(
+    ms = bench::MedianMs(
         5,
         [&](int) {
             tab.rgFiltDate->SetItemIndex(0);
@@ -311,9 +296,9 @@ int Run(int rows) {
         },
         [&](int) { tab.rgFiltDate->SetItemIndex(2); });
     Line("date filter off (all rows) + paint", tab.RecordCount(), ms,
-         Median(5, [&](int) { BareSelect(db, {}); }));
+         bench::MedianMs(5, [&](int) { BareSelect(db, {}); }));
     tab.FillSuspensionList({1, 2, 3, 4, 5});
-    ms = Median(5, [&](int i) {
+    ms = bench::MedianMs(5, [&](int i) {
         tab.CombPodvs->setCurrentIndex(i % 5);
         if (i == 0)
             tab.rgFiltPodv->SetItemIndex(2);
@@ -322,8 +307,8 @@ int Run(int rows) {
         paint();
     });
     Line("suspension filter + paint", tab.RecordCount(), ms,
-         Median(5, [&](int) { BareSelect(db, QStringLiteral("WHERE PodvN = ?"), {3}); }));
-    ms = Median(
+         bench::MedianMs(5, [&](int) { BareSelect(db, QStringLiteral("WHERE PodvN = ?"), {3}); }));
+    ms = bench::MedianMs(
         5,
         [&](int) {
             tab.rgFiltPodv->SetItemIndex(0);
@@ -331,31 +316,31 @@ int Run(int rows) {
         },
         [&](int) { tab.rgFiltPodv->SetItemIndex(2); });
     Line("suspension filter off (all rows) + paint", tab.RecordCount(), ms,
-         Median(5, [&](int) { BareSelect(db, {}); }));
-    const double allRows = Median(5, [&](int) { BareSelect(db, {}); });
+         bench::MedianMs(5, [&](int) { BareSelect(db, {}); }));
+    const double allRows = bench::MedianMs(5, [&](int) { BareSelect(db, {}); });
 
-    ms = Median(7, [&](int i) {
+    ms = bench::MedianMs(7, [&](int i) {
         options.SetSetpoint(30 + i % 2);
         paint();
     });
     Line("setpoint change + paint", tab.RecordCount(), ms, allRows);
-    ms = Median(7, [&](int i) {
+    ms = bench::MedianMs(7, [&](int i) {
         options.SetDecimals(i % 3);
         paint();
     });
     Line("decimals change + paint", tab.RecordCount(), ms, allRows);
-    ms = Median(7, [&](int i) {
+    ms = bench::MedianMs(7, [&](int i) {
         options.SetColour(2, QColor(i, 100, 200));
         paint();
     });
     Line("colour change + paint", tab.RecordCount(), ms, allRows);
-    ms = Median(7, [&](int) {
+    ms = bench::MedianMs(7, [&](int) {
         exc = false;
         tab.RefreshView();
         paint();
     });
     Line("sensor columns, all registered + paint", tab.RecordCount(), ms, allRows);
-    ms = Median(7, [&](int) {
+    ms = bench::MedianMs(7, [&](int) {
         exc = true;
         tab.RefreshView();
         paint();
@@ -390,11 +375,11 @@ int Run(int rows) {
     // Scrolling a page at a time through the middle of the table.
     const int page = grid->viewport()->height() / RecordsGrid::kRowHeight;
     QScrollBar* bar = grid->verticalScrollBar();
-    ms = Median(21, [&](int i) {
+    ms = bench::MedianMs(21, [&](int i) {
         bar->setValue(bar->maximum() / 2 + i * page);
         paint();
     });
-    Line("scroll one page + paint", page, ms, Median(21, [&](int i) {
+    Line("scroll one page + paint", page, ms, bench::MedianMs(21, [&](int i) {
              BareSelect(db, QStringLiteral("LIMIT ? OFFSET ?"), {page, rows / 2 + i * page});
          }));
 
